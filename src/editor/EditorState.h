@@ -40,6 +40,9 @@ struct EditorState {
     std::string firmwareVersionText;
     int patchVersion = 0;
     std::string pagerStamp = "000000";
+    // PagerStamp as a number and OwnStamp, both set by a successful stamp read of the pager.
+    int pagerStampValue = 0;
+    int ownStamp = 0;
     // The six characters shown after "R" in lblCodeplug_Version.
     std::string codeplugVersionLabel = kOwnStamp;
     // Set when the 10..600 out-of-range timer rule ran since the last read or program.

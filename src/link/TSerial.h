@@ -1,0 +1,63 @@
+#pragma once
+// One serial port to the pager, moved byte by byte with the fixed time-outs of the link: each
+// byte read or written waits at most 5200 ms. While it waits it lets window messages run in
+// slices of at most 20 ms, so a silent pager never freezes the window.
+
+#include "codeplug/Prompter.h"
+#include "link/BytePort.h"
+
+#include <QSerialPort>
+
+#include <memory>
+#include <string>
+
+namespace tarnholm {
+
+class TSerial : public BytePort {
+public:
+    // devicePath is what the operating system opens; displayName ("COM1") is what messages show.
+    TSerial(std::string devicePath, std::string displayName, Prompter& prompter);
+    ~TSerial() override;
+    TSerial(const TSerial&) = delete;
+    TSerial& operator=(const TSerial&) = delete;
+
+    // Every caller passes 1200 baud, parity 0 (none), 8 data bits, 1.0 stop bits.
+    bool Open(int baudRate, unsigned char parity, unsigned char byteSize, double stopBits);
+    bool Close();
+    bool WriteByte(unsigned char b);
+    bool ReadByte(unsigned char& b);
+    bool Purge();
+    bool IsOpen() const { return m_isOpen; }
+
+    const std::string& DisplayName() const { return m_displayName; }
+    const std::string& DevicePath() const { return m_devicePath; }
+    // Directory of the running program; the file dialogs start there.
+    std::string FileDir;
+    // The last thing the port warned about without failing (e.g. a device without modem lines).
+    const std::string& lastWarning() const { return m_warning; }
+
+    bool purge() override { return Purge(); }
+    bool writeByte(std::uint8_t b) override { return WriteByte(b); }
+    bool readByte(std::uint8_t& b) override { return ReadByte(b); }
+
+    static constexpr int kByteTimeoutMs = 5200;
+    static constexpr int kSliceMs = 20;
+
+private:
+    void dropOnLineLoss();
+    bool lineStillUp();
+
+    std::string m_devicePath;
+    std::string m_displayName;
+    Prompter& m_prompter;
+    std::unique_ptr<QSerialPort> m_port;
+    bool m_isOpen = false;
+    std::string m_warning;
+};
+
+// Stop-bit argument to the setting: 1.5 and 2.0 as given, everything else one stop bit.
+QSerialPort::StopBits stopBitsFor(double stopBits);
+// Parity code (0 none, 1 odd, 2 even, 3 mark, 4 space) to the setting; unknown codes give none.
+QSerialPort::Parity parityFor(unsigned char code);
+
+} // namespace tarnholm

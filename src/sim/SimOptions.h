@@ -1,0 +1,27 @@
+#pragma once
+// Text forms of the simulator's faults and reset answers, as the pagersim command line takes
+// them.
+//
+//   fault:         KIND[:EXCHANGE][,addr=N][,nth=N][,at=N]
+//                  KIND      silence | nak | first-byte | sum | no-completion | hangup
+//                  EXCHANGE  any | version | stamp | read | write | reset   (stamp = read at
+//                  0x01F7) numbers decimal or 0x-hex
+//   reset answers: ITEM[,ITEM...], one per reset call; ITEM = model | none | hex bytes ("06", "3F")
+
+#include "sim/SimPager.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnholm::sim {
+
+std::optional<Fault> parseFault(const std::string& text, std::string& error);
+std::optional<std::vector<std::vector<std::uint8_t>>> parseResetAnswers(const std::string& text,
+                                                                        std::string& error);
+// A number as the options write them: decimal, or hexadecimal after 0x.
+std::optional<long> parseNumber(const std::string& text);
+// Bytes written as hex digits, two per byte ("0FF0").
+std::optional<std::vector<std::uint8_t>> parseHexBytes(const std::string& text);
+
+} // namespace tarnholm::sim

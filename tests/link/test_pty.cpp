@@ -1,0 +1,242 @@
+// TSerial against tarnholm-pagersim over a real pseudo-terminal, in real time: every exchange
+// end to end, a line that dies mid-block, and the three ways an open is refused.
+
+#include "link/OpenFailure.h"
+#include "link/PagerProtocol.h"
+#include "link/PortNames.h"
+#include "link/RealClock.h"
+#include "link/TSerial.h"
+#include "sim/CodeplugText.h"
+
+#include "files/DefaultCodeplug.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tarnholm;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratchDir(const std::string& name) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("tarnholm-pty-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One running tarnholm-pagersim; stopped with SIGTERM when the test ends.
+class Pagersim {
+public:
+    explicit Pagersim(const QStringList& args) {
+        m_process.setProgram(PAGERSIM_PATH);
+        m_process.setArguments(args);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (m_process.waitForStarted(5000))
+            while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
+            }
+        device = m_process.readLine().trimmed().toStdString();
+    }
+    ~Pagersim() { stop(); }
+    // SIGTERM; true when the simulator ended cleanly.
+    bool stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    std::string device;
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+TEST(Pty, EveryExchangeRunsEndToEnd) {
+    const fs::path dir = scratchDir("e2e");
+    fs::create_directories(dir / "ports");
+    const fs::path trace = dir / "trace.txt";
+    const fs::path dump = dir / "dump.Dat";
+    Pagersim sim({"--link", QString::fromStdString((dir / "ports" / "COM1").string()), "--trace",
+                  QString::fromStdString(trace.string()), "--dump",
+                  QString::fromStdString(dump.string()), "--firmware", "TPS-PAGER  010204",
+                  "--stamp", "010200", "--reset-answers", "3F,06"});
+    ASSERT_FALSE(sim.device.empty());
+
+    // Port 1 is the link the simulator made in the ports folder beside the settings.
+    const std::string devicePath = linuxPortDevice(1, dir.string());
+    ASSERT_EQ(fs::read_symlink(devicePath).string(), sim.device);
+
+    RecordingPrompter prompter;
+    TSerial serial(devicePath, "COM1", prompter);
+    ASSERT_TRUE(serial.Open(1200, 0, 8, 1.0));
+    EXPECT_TRUE(serial.IsOpen());
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    RealClock clock;
+    EditorState state;
+    PagerLink link{state};
+    NullProgress progress;
+    // As Read Pager and Program Pager do before every operation.
+    EXPECT_TRUE(serial.Purge());
+    EXPECT_TRUE(serial.Close());
+    EXPECT_FALSE(serial.IsOpen());
+    ASSERT_TRUE(serial.Open(1200, 0, 8, 1.0));
+    EXPECT_TRUE(serial.Purge());
+
+    EXPECT_EQ(QueryVersion(serial, clock, link), LinkResult::Success);
+    EXPECT_EQ(state.firmwareVersion, 10204);
+    EXPECT_EQ(ReadStamp(serial, clock, link), LinkResult::Success);
+    EXPECT_EQ(state.pagerStampValue, 10200);
+
+    link.progressTotal = 4 + 511;
+    ASSERT_EQ(ReadBlock(serial, clock, link, progress, 0x0000, 256, ProgressMode::Block0),
+              LinkResult::Success);
+    for (int i = 0; i < 254; ++i)
+        ASSERT_EQ(link.rxBuffer[static_cast<std::size_t>(i)], defaultCodeplug().byte(i)) << i;
+    EXPECT_EQ(progress.value, 50);
+
+    link.txBuffer[0] = 0x0F;
+    link.txBuffer[1] = 0x0F;
+    EXPECT_EQ(WriteBlock(serial, clock, link, progress, 0x020C, 2), LinkResult::Success);
+    ASSERT_EQ(ReadBlock(serial, clock, link, progress, 0x020C, 2), LinkResult::Success);
+    EXPECT_EQ(link.rxBuffer[1], 0x0F);
+
+    // The first reset is answered with "?", so the command goes out twice.
+    EXPECT_EQ(SendCommand(serial, clock, prompter), LinkResult::Success);
+    EXPECT_TRUE(prompter.boxes.empty());
+
+    EXPECT_TRUE(serial.Close());
+    ASSERT_TRUE(sim.stop());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(devicePath))); // the link goes with the pager
+
+    std::string error;
+    const auto saved = sim::readCodeplugFile(readAll(dump), error);
+    ASSERT_TRUE(saved) << error;
+    EXPECT_EQ(saved->byte(off::PagerId), 0x0F);
+    EXPECT_EQ(saved->byte(off::PagerIdComplement), 0x0F);
+
+    // Both directions are traced, each line with its time: "ms.us > 53".
+    const std::string log = readAll(trace);
+    EXPECT_NE(log.find(" > 53\n"), std::string::npos);
+    EXPECT_NE(log.find(" < 11\n"), std::string::npos); // the version text's count
+    fs::remove_all(dir);
+}
+
+TEST(Pty, HangUpMidBlockGivesNoAnswerAndClosesThePort) {
+    Pagersim sim({"--fault", "hangup:read,addr=0,at=100"});
+    ASSERT_FALSE(sim.device.empty());
+    RecordingPrompter prompter;
+    TSerial serial(sim.device, "COM1", prompter);
+    ASSERT_TRUE(serial.Open(1200, 0, 8, 1.0));
+    RealClock clock;
+    EditorState state;
+    PagerLink link{state};
+    NullProgress progress;
+    EXPECT_EQ(ReadBlock(serial, clock, link, progress, 0x0000, 256), LinkResult::NoAnswer);
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_FALSE(serial.WriteByte(0x72));
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST(Pty, PortHeldByAnotherUserGivesTheBusyMessage) {
+    Pagersim sim({});
+    ASSERT_FALSE(sim.device.empty());
+    RecordingPrompter prompter;
+    TSerial first(sim.device, "COM1", prompter);
+    ASSERT_TRUE(first.Open(1200, 0, 8, 1.0));
+
+    TSerial second(sim.device, "COM12", prompter);
+    EXPECT_FALSE(second.Open(1200, 0, 8, 1.0));
+    EXPECT_FALSE(second.IsOpen());
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0],
+              MessageBox::captioned("Vlm Programmer",
+                                    "\"COM12\" is used by another application now!",
+                                    BoxIcon::Error));
+    EXPECT_TRUE(first.IsOpen());
+}
+
+TEST(Pty, MissingDeviceSaysItDoesNotExist) {
+    RecordingPrompter prompter;
+    const std::string path = "/dev/tarnholm-no-such-port";
+    TSerial serial(path, "COM9", prompter);
+    EXPECT_FALSE(serial.Open(1200, 0, 8, 1.0));
+    EXPECT_FALSE(serial.IsOpen());
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0], MessageBox::captioned("Vlm Programmer",
+                                                       "\"COM9\" is not available: the device " +
+                                                           path + " does not exist.",
+                                                       BoxIcon::Error));
+    EXPECT_FALSE(serial.ReadByte(*std::make_unique<unsigned char>().get()));
+}
+
+TEST(Pty, RefusedPermissionNamesTheGroupToJoin) {
+    // A device the user may not open. Root may open anything, so as root the attempt runs in a
+    // child process that has given up root first.
+    const fs::path dir = scratchDir("perm");
+    const fs::path device = dir / "ttyLOCKED";
+    std::ofstream(device).put('x');
+    ::chmod(dir.c_str(), 0755);
+    ::chmod(device.c_str(), 0000);
+    const std::string path = device.string();
+    const std::string expected =
+        openFailureMessage(OpenFailure::PermissionDenied, "COM5", path, deviceGroup(path));
+
+    auto attempt = [&]() -> int {
+        RecordingPrompter prompter;
+        TSerial serial(path, "COM5", prompter);
+        const bool opened = serial.Open(1200, 0, 8, 1.0);
+        if (opened || serial.IsOpen())
+            return 1;
+        if (prompter.boxes.size() != 1 ||
+            prompter.boxes[0] != MessageBox::captioned("Vlm Programmer", expected, BoxIcon::Error))
+            return 2;
+        return 0;
+    };
+
+    if (::geteuid() != 0) {
+        EXPECT_EQ(attempt(), 0);
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+            ::_exit(attempt());
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1 opened, 2 wrong box, 3 could not drop root";
+    }
+    EXPECT_NE(expected.find("group \"" + deviceGroup(path) + "\""), std::string::npos);
+    fs::remove_all(dir);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -60,10 +60,9 @@ std::int64_t PtyPager::nowUs() const {
         .count();
 }
 
-void PtyPager::trace(char direction, std::uint8_t b) {
+void PtyPager::trace(char direction, std::uint8_t b, std::int64_t us) {
     if (!m_trace)
         return;
-    const std::int64_t us = nowUs();
     // Milliseconds with three decimals; '>' programmer to pager, '<' pager to programmer.
     std::fprintf(m_trace, "%8lld.%03lld %c %02X\n", static_cast<long long>(us / 1000),
                  static_cast<long long>(us % 1000), direction, b);
@@ -80,6 +79,7 @@ bool PtyPager::run(int stopFd, std::string& error) {
         // Send what is due.
         while (!out.empty() && nowUs() >= nextSendUs) {
             const std::uint8_t b = out.front();
+            const std::int64_t sentUs = nowUs();
             const ssize_t n = ::write(m_master, &b, 1);
             if (n < 0 && errno == EAGAIN)
                 break;
@@ -88,8 +88,9 @@ bool PtyPager::run(int stopFd, std::string& error) {
                 return false;
             }
             out.pop_front();
-            trace('<', b);
-            nextSendUs += lineUs;
+            trace('<', b, sentUs);
+            // Like a UART: the next byte starts no earlier than a line time after this one.
+            nextSendUs = sentUs + lineUs;
         }
         if (out.empty() && hangUpWhenSent) {
             // The pager drops the line: closing the master hangs up the programmer's port.
@@ -102,7 +103,8 @@ bool PtyPager::run(int stopFd, std::string& error) {
 
         int timeoutMs = -1;
         if (!out.empty())
-            timeoutMs = static_cast<int>(std::max<std::int64_t>(0, (nextSendUs - nowUs()) / 1000));
+            timeoutMs =
+                static_cast<int>(std::max<std::int64_t>(0, (nextSendUs - nowUs() + 999) / 1000));
         pollfd fds[2] = {{m_master, POLLIN, 0}, {stopFd, POLLIN, 0}};
         if (::poll(fds, 2, timeoutMs) < 0) {
             if (errno == EINTR)
@@ -129,7 +131,7 @@ bool PtyPager::run(int stopFd, std::string& error) {
             return false;
         }
         for (ssize_t i = 0; i < got && !hangUpWhenSent; ++i) {
-            trace('>', buf[i]);
+            trace('>', buf[i], nowUs());
             Reply reply = m_pager.receive(buf[i], nowUs() / 1000);
             if (out.empty())
                 nextSendUs = std::max(nextSendUs, nowUs() + lineUs);

@@ -32,7 +32,7 @@ public:
     bool run(int stopFd, std::string& error);
 
 private:
-    void trace(char direction, std::uint8_t b);
+    void trace(char direction, std::uint8_t b, std::int64_t us);
     std::int64_t nowUs() const;
 
     SimPager& m_pager;

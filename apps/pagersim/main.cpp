@@ -196,8 +196,13 @@ int main(int argc, char* argv[]) {
     if (!ok)
         std::fprintf(stderr, "tarnholm-pagersim: %s\n", error.c_str());
 
-    if (!linkPath.empty())
-        ::unlink(linkPath.c_str());
+    if (!linkPath.empty()) {
+        // Only our own link: someone may have pointed it elsewhere meanwhile.
+        char target[4096] = {};
+        const ssize_t n = ::readlink(linkPath.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == pty.devicePath())
+            ::unlink(linkPath.c_str());
+    }
     if (parser.isSet(dumpOpt)) {
         QFile file(parser.value(dumpOpt));
         const std::string text = codeplugFileText(pager.image());

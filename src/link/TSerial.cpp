@@ -115,8 +115,8 @@ void TSerial::dropOnLineLoss() {
     // The other end went away (an unplugged adapter, a closed pseudo-terminal). The port object
     // still claims to be open but every wait now fails at once: close it so the next operation
     // re-opens it or reports it.
-    qCWarning(lcSerial, "%s: line lost (%s)", m_devicePath.c_str(),
-              qPrintable(m_port->errorString()));
+    qCWarning(lcSerial, "%s: line lost (serial port error %d)", m_devicePath.c_str(),
+              static_cast<int>(m_port->error()));
     m_port->close();
     m_isOpen = false;
 }

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,54 @@ TEST(Pty, RefusedPermissionNamesTheGroupToJoin) {
     }
     EXPECT_NE(expected.find("group \"" + deviceGroup(path) + "\""), std::string::npos);
     fs::remove_all(dir);
+}
+
+TEST(Pty, PagerFromAFileAnswersAtTheLineRate) {
+    const fs::path dir = scratchDir("baud");
+    CodeplugImage image = defaultCodeplug();
+    image.setByte(0x0123, 0xA7);
+    { std::ofstream(dir / "pager.Dat", std::ios::binary) << sim::codeplugFileText(image); }
+    const fs::path trace = dir / "trace.txt";
+    Pagersim sim({"--memory", QString::fromStdString((dir / "pager.Dat").string()), "--baud",
+                  "1200", "--trace", QString::fromStdString(trace.string())});
+    ASSERT_FALSE(sim.device.empty());
+    RecordingPrompter prompter;
+    TSerial serial(sim.device, "COM2", prompter);
+    ASSERT_TRUE(serial.Open(1200, 0, 8, 1.0));
+    RealClock clock;
+    EditorState state;
+    PagerLink link{state};
+    NullProgress progress;
+    ASSERT_EQ(ReadBlock(serial, clock, link, progress, 0x0120, 8), LinkResult::Success);
+    EXPECT_EQ(link.rxBuffer[3], 0xA7);
+    serial.Close();
+    ASSERT_TRUE(sim.stop());
+
+    // Each byte the pager sends is paced by its line time (10 bits at 1200 baud = 8.33 ms):
+    // never sent before the previous one has had that long.
+    std::istringstream log(readAll(trace));
+    std::vector<double> sentAt;
+    for (std::string line; std::getline(log, line);) {
+        double ms = 0;
+        char dir = 0;
+        std::istringstream(line) >> ms >> dir;
+        if (dir == '<')
+            sentAt.push_back(ms);
+    }
+    ASSERT_EQ(sentAt.size(), 11u); // ACK, 8 data bytes, 2 check bytes
+    for (std::size_t i = 1; i < sentAt.size(); ++i)
+        EXPECT_GE(sentAt[i] - sentAt[i - 1], 8.333 - 1e-6) << i;
+    fs::remove_all(dir);
+}
+
+TEST(Pty, RealClockLetsEventsRunWhilePausing) {
+    int fired = 0;
+    QTimer::singleShot(0, [&] { ++fired; });
+    RealClock clock;
+    const auto before = clock.ticksMs();
+    clock.sleepMs(30);
+    EXPECT_EQ(fired, 1);
+    EXPECT_GE(clock.ticksMs() - before, 30);
 }
 
 int main(int argc, char** argv) {

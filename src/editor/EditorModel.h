@@ -9,6 +9,7 @@
 
 #include "EditorState.h"
 #include "FieldTable.h"
+#include "codeplug/Capcodes.h"
 #include "codeplug/CodeplugImage.h"
 #include "codeplug/Prompter.h"
 
@@ -148,7 +149,6 @@ private:
     void showCapcode(int code);
     CapcodeEdits capcodeEdits() const;
     void takeCapcodeTexts(const CapcodeEdits& edits);
-    FieldOutcome runRuleById(int page, int focusCode, bool& known);
 
     CodeplugImage& m_image;
     EditorState& m_state;

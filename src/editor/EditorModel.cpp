@@ -273,8 +273,7 @@ FieldOutcome EditorModel::runCapcode(int code) {
     return out;
 }
 
-FieldOutcome EditorModel::runRule(const FieldRow& r, bool fromExit) {
-    (void)fromExit;
+FieldOutcome EditorModel::runRule(const FieldRow& r) {
     const std::string text = view(r.name).text;
     FieldOutcome out;
     switch (r.rule) {
@@ -345,7 +344,7 @@ FieldOutcome EditorModel::pressEnter(std::string_view control) {
     const FieldRow& r = row(control);
     if (r.kind != ControlKind::Edit)
         return {};
-    return runRule(r, false);
+    return runRule(r);
 }
 
 FieldOutcome EditorModel::leave(std::string_view control) {
@@ -355,7 +354,7 @@ FieldOutcome EditorModel::leave(std::string_view control) {
         (r.page == 0 && m_state.fillingPage1) || (r.page == 1 && m_state.fillingPage2);
     // The serial number is checked on Enter and as the pending field only.
     if (r.kind == ControlKind::Edit && !filling && !r.readOnly && view(control).enabled)
-        out = runRule(r, true);
+        out = runRule(r);
     if (out.focusBack) {
         m_focus = r.name;
         m_selectAll = true;
@@ -527,7 +526,7 @@ bool EditorModel::commitPending() {
         if (r.page != page || r.focusCode != code || r.kind != ControlKind::Edit ||
             r.rule == FieldRule::None)
             continue;
-        const FieldOutcome out = runRule(r, false);
+        const FieldOutcome out = runRule(r);
         if (out.focusBack) {
             m_focus = r.name;
             m_selectAll = true;

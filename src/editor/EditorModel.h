@@ -92,7 +92,8 @@ public:
 
     // --- Commands ---------------------------------------------------------------------------
     // Pending-field commit before Read, Load, Save and Program: runs the rule of the field the
-    // focus codes name; returns whether the command may go on.
+    // focus codes name; returns whether the command may go on. The focus codes start at 0 (the
+    // serial number) as in the window, so refresh a page before the first command.
     bool commitPending();
     // After Program Pager: the active page's code becomes -1 and CurrentCommand 2.
     void programFinished();
@@ -137,7 +138,7 @@ private:
     void setHint(const std::string& hint);
     void focusCodesFor(const FieldRow& r);
     std::string hintFor(const FieldRow& r) const;
-    FieldOutcome runRule(const FieldRow& r, bool fromExit);
+    FieldOutcome runRule(const FieldRow& r);
     FieldOutcome runCapcode(int code);
     void show(const RuleOutcome& outcome);
     void clickCheck(const FieldRow& r);

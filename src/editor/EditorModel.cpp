@@ -188,6 +188,8 @@ void EditorModel::focusCodesFor(const FieldRow& r) {
 
 void EditorModel::enter(std::string_view control) {
     const FieldRow& r = row(control);
+    if (r.kind == ControlKind::Label)
+        return;
     if (r.page != kNoPage && r.page != m_state.activePage)
         setPage(r.page);
     m_focus = r.name;
@@ -728,13 +730,18 @@ bool EditorModel::confirmLedFlashStayOn(int firmwareVersion) {
 bool EditorModel::advanceCapcodes() {
     if (!m_state.autoIncDec)
         return false;
-    CapcodeEdits edits = capcodeEdits();
+    // Start from what was just programmed, not from the edits: after a load or a read shown on
+    // the second page the address edits still hold the previous codeplug's values.
+    CapcodeEdits edits;
+    for (int k = 0; k < kCodeCount; ++k) {
+        edits.texts[std::size_t(k)] = displayCapcode(m_image, k);
+        edits.enabled[std::size_t(k)] = !m_image.codeOff(k);
+    }
     const AdvanceOutcome out =
         tarnholm::advanceCapcodes(edits, m_state.incDecSteps, m_state.incDecItem == 1, m_image);
     for (const MessageBox& box : out.boxes)
         m_prompter->show(box);
-    if (out.applied)
-        takeCapcodeTexts(edits);
+    takeCapcodeTexts(edits);
     return out.applied;
 }
 

@@ -116,8 +116,10 @@ public:
     // Before programming: asks the "LED Flash stay on" question when it is due; returns false when
     // the user answered No.
     bool confirmLedFlashStayOn(int firmwareVersion);
-    // After "Codeplug  Programmed  Successfully!": moves every enabled capcode by its step when
-    // chkAutoIncrementorDecrement is ticked. Returns whether new addresses were taken.
+    // After "Codeplug  Programmed  Successfully!": when auto increment/decrement is on
+    // (EditorState::autoIncDec), moves every code enabled in the image by its step
+    // (EditorState::incDecSteps, direction EditorState::incDecItem), starting from the addresses
+    // in the image. The address edits show the result. Returns whether new addresses were taken.
     bool advanceCapcodes();
 
     // --- Generic entry (command-line "edit --set CONTROL=VALUE") -----------------------------

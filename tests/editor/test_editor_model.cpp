@@ -502,6 +502,23 @@ TEST(EditorModel, AutoIncrementAfterProgramming) {
     EXPECT_TRUE(w.prompter.boxes.empty());
 }
 
+TEST(EditorModel, AdvanceStartsFromTheProgrammedImage) {
+    Window w;
+    EditorModel& m = w.model;
+    m.click("chkAutoIncrementorDecrement");
+    w.state.incDecSteps = {1, 0, 0, 0, 0, 0};
+    if (!m.checked("chkCapCode1"))
+        m.click("chkCapCode1");
+    m.setPage(1);
+    // A codeplug loaded while the second page shows: the address edits still hold the old values.
+    w.image.setCapcodeAddress(0, 5000);
+    EXPECT_TRUE(m.advanceCapcodes());
+    EXPECT_EQ(w.image.capcodeAddress(0), 5001u);
+    EXPECT_EQ(m.text("edtCodeA"), "0005001");
+    m.setPage(0);
+    EXPECT_EQ(m.text("edtCodeA"), "0005001");
+}
+
 TEST(EditorModel, OutOfRangeTimerAndFirmwareCheck) {
     Window w;
     EditorModel& m = w.model;

@@ -224,6 +224,22 @@ TEST(EditorModel, PendingFieldCommitBeforeACommand) {
         EXPECT_EQ(w.model.focus(), "edtCodeB");
     }
     {
+        SCOPED_TRACE("bad serial number pending: the command stops, the image keeps its bytes");
+        Window w;
+        const std::string before = w.image.serialNumber();
+        w.model.enter("edtSerialNumber");
+        w.model.setText("edtSerialNumber", "qkapaic123");
+        EXPECT_FALSE(w.model.commitPending());
+        EXPECT_EQ(w.boxTexts(), std::vector<std::string>{"*** Serial Number ***\nMonth is not! "
+                                                         "Please input again"});
+        EXPECT_EQ(w.image.serialNumber(), before);
+        w.model.setText("edtSerialNumber", "qkapabc123");
+        EXPECT_TRUE(w.model.typeKey("edtSerialNumber", '\r'));
+        EXPECT_EQ(w.model.text("edtSerialNumber"), "QKAPABC123");
+        EXPECT_EQ(w.image.serialNumber(), "QKAPABC123");
+        EXPECT_TRUE(w.model.commitPending());
+    }
+    {
         SCOPED_TRACE("an F-key button has the focus: nothing pending");
         Window w;
         w.model.enter("edtTime1");

@@ -12,5 +12,6 @@ int runDump(const QStringList& args);
 int runCheck(const QStringList& args);
 int runNew(const QStringList& args);
 int runDiff(const QStringList& args);
+int runEdit(const QStringList& args);
 
 } // namespace tarnholm::cli

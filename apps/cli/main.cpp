@@ -21,6 +21,8 @@ const char* const kUsage =
     "                     print a codeplug's fields by name\n"
     "  new FILE [--yes|--no]\n"
     "                     save the default codeplug as FILE (.dat), as Save does\n"
+    "  edit FILE --set CONTROL=VALUE ... -o OUT [--yes|--no]\n"
+    "                     enter values through the editor's field rules, then save as OUT\n"
     "  diff A B           print the fields that differ: name, value in A -> value in B\n"
     "\n"
     "Data goes to stdout. Every message box goes to stderr as its caption in brackets, its\n"
@@ -36,10 +38,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tarnholm-cli");
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
-        {"dump", runDump},
-        {"check", runCheck},
-        {"new", runNew},
-        {"diff", runDiff},
+        {"dump", runDump}, {"check", runCheck}, {"new", runNew},
+        {"diff", runDiff}, {"edit", runEdit},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {

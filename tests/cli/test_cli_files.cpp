@@ -146,12 +146,70 @@ TEST(CliFiles, UsageAndHelp) {
          {QStringList{"check"}, QStringList{"check", "a", "b"}, QStringList{"diff", "a"},
           QStringList{"new"}, QStringList{"new", "a", "--bogus"}})
         EXPECT_EQ(runCli(args).exitCode, 2) << args.join(' ').toStdString();
-    for (const char* command : {"check", "new", "diff", "dump"}) {
+    for (const char* command : {"check", "new", "diff", "dump", "edit"}) {
         const CliRun r = runCli({command, "--help"});
         EXPECT_EQ(r.exitCode, 0) << command;
         EXPECT_TRUE(r.out.contains("--help")) << command;
     }
     const CliRun usage = runCli({"--help"});
-    for (const char* command : {"check", "new", "diff", "dump"})
+    for (const char* command : {"check", "new", "diff", "dump", "edit"})
         EXPECT_TRUE(usage.out.contains(QByteArray("  ") + command)) << command;
+}
+
+TEST(CliEdit, EntriesGoThroughTheFieldRulesThenTheSaveFlow) {
+    QTemporaryDir dir;
+    const QString in = writeCodeplug(dir, "in.dat", validImage());
+    const CliRun r = runCli({"edit", in, "--set", "edtTime1=30", "--set", "edtCadence1=10101010",
+                             "--set", "edtCodeB=0000123", "--set", "chkVIB1=0", "--set",
+                             "rgpCodingFormatBaudRate=0", "-o", dir.filePath("out")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.out.trimmed(), dir.filePath("out.dat").toUtf8());
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+
+    const CliRun d = runCli({"diff", in, dir.filePath("out.dat")});
+    ASSERT_EQ(d.exitCode, 0);
+    EXPECT_EQ(d.out.toStdString(), "BaudCode: 2 (1200 bit/s) -> 1 (512 bit/s)\n"
+                                   "CapcodeB: 1234561 -> 0000123\n"
+                                   "CodeA.Vibrate: on -> off\n"
+                                   "CodeA.AlertTime: 25 -> 30\n"
+                                   "CodeA.AlertCadence: 01010101 -> 10101010\n");
+}
+
+TEST(CliEdit, RepairedValueIsSavedWithItsMessage) {
+    QTemporaryDir dir;
+    const QString in = writeCodeplug(dir, "in.dat", validImage());
+    const CliRun r = runCli({"edit", in, "--set", "edtTime1=0", "-o", dir.filePath("out.dat")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.err, box(kAppTitle, "*** Invalid Time ***\n\nTime is out of range!\nVaild range is "
+                                    "1 to 99."));
+    const CliRun d = runCli({"diff", in, dir.filePath("out.dat")});
+    EXPECT_EQ(d.out.toStdString(), "CodeA.AlertTime: 25 -> 1\n");
+}
+
+TEST(CliEdit, RefusedEntryEndsWithoutSaving) {
+    QTemporaryDir dir;
+    const QString in = writeCodeplug(dir, "in.dat", validImage());
+    const struct {
+        const char* set;
+        QByteArray err;
+    } cases[] = {
+        {"edtCadence1=1010", box("Wrong cadence pattern", "Cadence must be a 8 digits binary "
+                                                          "NO.\nIt will be reset to 01010101")},
+        {"edtCodeB=1234560", box(kAppTitle, "ERROR: Duplicate codes exists.")},
+        {"edtTime1=150", "tarnholm-cli edit: edtTime1=150 refused: longer than 2 characters"},
+        {"edtNoSuchControl=1", "refused: unknown control"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        const CliRun r = runCli({"edit", in, "--set", c.set, "-o", dir.filePath("out.dat")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("nothing saved"));
+        EXPECT_FALSE(QFile::exists(dir.filePath("out.dat")));
+    }
+    EXPECT_EQ(runCli({"edit", in, "--set", "edtTime1"}).exitCode, 2);
+    EXPECT_EQ(runCli({"edit", in, "--set", "edtTime1=3"}).exitCode, 2); // no -o
+    const CliRun list = runCli({"edit", "--list-controls"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_TRUE(list.out.contains("\nedtTime1\n"));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 using namespace tarnholm;
 using namespace tarnholm::test;
@@ -287,4 +288,44 @@ TEST(Writer, WrittenTextReadsBackToTheSameBytes) {
     ASSERT_TRUE(r.read(w.buffers.text));
     EXPECT_EQ(r.image, w.image);
     EXPECT_TRUE(r.prompter.boxes.empty());
+}
+
+// Damaged texts (bytes changed, cut, duplicated) from a fixed seed: every read either accepts
+// without a box or shows exactly one and leaves the image alone.
+TEST(Reader, DamagedTextsShowOneMessageOrLoad) {
+    const std::string good = textOf(validImage());
+    std::mt19937 random(20261212);
+    const std::string alphabet = "0123456789ABCDEFabcdefS1\r\n \x01\xFF";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = good;
+        const int damage = int(random() % 4);
+        for (int n = 0; n <= damage; ++n) {
+            const std::size_t at = random() % text.size();
+            switch (random() % 4) {
+            case 0:
+                text[at] = alphabet[random() % alphabet.size()];
+                break;
+            case 1:
+                text.erase(at, random() % 60);
+                break;
+            case 2:
+                text.insert(at, text.substr(random() % text.size(), random() % 50));
+                break;
+            default:
+                text.resize(at);
+                break;
+            }
+            if (text.empty())
+                text = "S1";
+        }
+        Reader r;
+        const CodeplugImage before = r.image;
+        if (r.read(text)) {
+            EXPECT_TRUE(r.prompter.boxes.empty());
+            EXPECT_EQ(r.image.bytes(), r.buffers.load);
+        } else {
+            ASSERT_EQ(r.prompter.boxes.size(), 1u) << round;
+            ASSERT_EQ(r.image, before) << round;
+        }
+    }
 }

@@ -17,6 +17,11 @@ MessageBox fileError(const char* what, const fs::path& path, int err) {
                              path.string() + "\": " + std::strerror(err));
 }
 
+MessageBox tooLarge(const fs::path& path) {
+    return MessageBox::error("*** File I/O Error ***\nThe file \"" + path.string() +
+                             "\" is larger than 1 MiB: not a codeplug file.");
+}
+
 class Fd {
 public:
     explicit Fd(int fd) : m_fd(fd) {}
@@ -54,12 +59,12 @@ ReadFileResult readFileLimited(const fs::path& path, std::size_t maxBytes) {
     if (fd.get() < 0)
         return {std::nullopt, fileError("Cannot open", path, errno)};
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode))
-        return {std::nullopt, fileError("Cannot read", path, EISDIR)};
-    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) > maxBytes)
-        return {std::nullopt,
-                MessageBox::error("*** File I/O Error ***\nThe file \"" + path.string() +
-                                  "\" is larger than 1 MiB: not a codeplug file.")};
+    if (::fstat(fd.get(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return {std::nullopt, fileError("Cannot read", path, EISDIR)};
+        if (S_ISREG(st.st_mode) && std::size_t(st.st_size) > maxBytes)
+            return {std::nullopt, tooLarge(path)};
+    }
     std::string text;
     char buf[8192];
     for (;;) {
@@ -74,9 +79,7 @@ ReadFileResult readFileLimited(const fs::path& path, std::size_t maxBytes) {
         text.append(buf, std::size_t(n));
         // Devices and pipes have no size to check up front.
         if (text.size() > maxBytes)
-            return {std::nullopt,
-                    MessageBox::error("*** File I/O Error ***\nThe file \"" + path.string() +
-                                      "\" is larger than 1 MiB: not a codeplug file.")};
+            return {std::nullopt, tooLarge(path)};
     }
     return {std::move(text), {}};
 }

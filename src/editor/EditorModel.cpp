@@ -188,6 +188,8 @@ void EditorModel::focusCodesFor(const FieldRow& r) {
 
 void EditorModel::enter(std::string_view control) {
     const FieldRow& r = row(control);
+    if (r.kind == ControlKind::Label)
+        return;
     if (r.page != kNoPage && r.page != m_state.activePage)
         setPage(r.page);
     m_focus = r.name;
@@ -273,8 +275,7 @@ FieldOutcome EditorModel::runCapcode(int code) {
     return out;
 }
 
-FieldOutcome EditorModel::runRule(const FieldRow& r, bool fromExit) {
-    (void)fromExit;
+FieldOutcome EditorModel::runRule(const FieldRow& r) {
     const std::string text = view(r.name).text;
     FieldOutcome out;
     switch (r.rule) {
@@ -345,7 +346,7 @@ FieldOutcome EditorModel::pressEnter(std::string_view control) {
     const FieldRow& r = row(control);
     if (r.kind != ControlKind::Edit)
         return {};
-    return runRule(r, false);
+    return runRule(r);
 }
 
 FieldOutcome EditorModel::leave(std::string_view control) {
@@ -355,7 +356,7 @@ FieldOutcome EditorModel::leave(std::string_view control) {
         (r.page == 0 && m_state.fillingPage1) || (r.page == 1 && m_state.fillingPage2);
     // The serial number is checked on Enter and as the pending field only.
     if (r.kind == ControlKind::Edit && !filling && !r.readOnly && view(control).enabled)
-        out = runRule(r, true);
+        out = runRule(r);
     if (out.focusBack) {
         m_focus = r.name;
         m_selectAll = true;
@@ -527,7 +528,7 @@ bool EditorModel::commitPending() {
         if (r.page != page || r.focusCode != code || r.kind != ControlKind::Edit ||
             r.rule == FieldRule::None)
             continue;
-        const FieldOutcome out = runRule(r, false);
+        const FieldOutcome out = runRule(r);
         if (out.focusBack) {
             m_focus = r.name;
             m_selectAll = true;
@@ -729,13 +730,18 @@ bool EditorModel::confirmLedFlashStayOn(int firmwareVersion) {
 bool EditorModel::advanceCapcodes() {
     if (!m_state.autoIncDec)
         return false;
-    CapcodeEdits edits = capcodeEdits();
+    // Start from what was just programmed, not from the edits: after a load or a read shown on
+    // the second page the address edits still hold the previous codeplug's values.
+    CapcodeEdits edits;
+    for (int k = 0; k < kCodeCount; ++k) {
+        edits.texts[std::size_t(k)] = displayCapcode(m_image, k);
+        edits.enabled[std::size_t(k)] = !m_image.codeOff(k);
+    }
     const AdvanceOutcome out =
         tarnholm::advanceCapcodes(edits, m_state.incDecSteps, m_state.incDecItem == 1, m_image);
     for (const MessageBox& box : out.boxes)
         m_prompter->show(box);
-    if (out.applied)
-        takeCapcodeTexts(edits);
+    takeCapcodeTexts(edits);
     return out.applied;
 }
 

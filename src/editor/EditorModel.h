@@ -92,7 +92,8 @@ public:
 
     // --- Commands ---------------------------------------------------------------------------
     // Pending-field commit before Read, Load, Save and Program: runs the rule of the field the
-    // focus codes name; returns whether the command may go on.
+    // focus codes name; returns whether the command may go on. The focus codes start at 0 (the
+    // serial number) as in the window, so refresh a page before the first command.
     bool commitPending();
     // After Program Pager: the active page's code becomes -1 and CurrentCommand 2.
     void programFinished();
@@ -115,8 +116,10 @@ public:
     // Before programming: asks the "LED Flash stay on" question when it is due; returns false when
     // the user answered No.
     bool confirmLedFlashStayOn(int firmwareVersion);
-    // After "Codeplug  Programmed  Successfully!": moves every enabled capcode by its step when
-    // chkAutoIncrementorDecrement is ticked. Returns whether new addresses were taken.
+    // After "Codeplug  Programmed  Successfully!": when auto increment/decrement is on
+    // (EditorState::autoIncDec), moves every code enabled in the image by its step
+    // (EditorState::incDecSteps, direction EditorState::incDecItem), starting from the addresses
+    // in the image. The address edits show the result. Returns whether new addresses were taken.
     bool advanceCapcodes();
 
     // --- Generic entry (command-line "edit --set CONTROL=VALUE") -----------------------------
@@ -137,7 +140,7 @@ private:
     void setHint(const std::string& hint);
     void focusCodesFor(const FieldRow& r);
     std::string hintFor(const FieldRow& r) const;
-    FieldOutcome runRule(const FieldRow& r, bool fromExit);
+    FieldOutcome runRule(const FieldRow& r);
     FieldOutcome runCapcode(int code);
     void show(const RuleOutcome& outcome);
     void clickCheck(const FieldRow& r);

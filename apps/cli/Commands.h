@@ -9,5 +9,9 @@ namespace tarnholm::cli {
 enum ExitStatus { Ok = 0, Failed = 1, Usage = 2 };
 
 int runDump(const QStringList& args);
+int runCheck(const QStringList& args);
+int runNew(const QStringList& args);
+int runDiff(const QStringList& args);
+int runEdit(const QStringList& args);
 
 } // namespace tarnholm::cli

@@ -1,3 +1,4 @@
+#include "CliFiles.h"
 #include "Commands.h"
 
 #include "files/DefaultCodeplug.h"
@@ -66,7 +67,9 @@ void printFields(const std::vector<FieldValue>& fields) {
 
 int runDump(const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Print a codeplug's fields.");
+    parser.setApplicationDescription(
+        "Print a codeplug's fields by name: the built-in default codeplug, or a file that passes "
+        "the Load command's checks (its bytes as the file holds them).");
     parser.addHelpOption();
     parser.addOption({"default", "Dump the built-in default codeplug."});
     parser.addOption({"json", "Print JSON keyed by field name."});
@@ -84,8 +87,12 @@ int runDump(const QStringList& args) {
         std::fputs("tarnholm-cli dump: give either --default or one FILE\n", stderr);
         return Usage;
     }
-    const CodeplugImage image = defaultCodeplug();
-    const auto fields = listFields(image);
+    std::optional<CodeplugImage> image = defaultCodeplug();
+    if (!files.isEmpty())
+        image = readAcceptedFile(files.first());
+    if (!image)
+        return Failed;
+    const auto fields = listFields(*image);
     if (parser.isSet("json")) {
         std::fputs(QJsonDocument(fieldsToJson(fields)).toJson(QJsonDocument::Indented).constData(),
                    stdout);

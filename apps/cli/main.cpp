@@ -12,12 +12,25 @@ using namespace tarnholm::cli;
 
 namespace {
 
-const char* const kUsage = "Usage: tarnholm-cli COMMAND [options]\n"
-                           "\n"
-                           "Commands:\n"
-                           "  dump     print a codeplug's fields (--default or FILE, --json)\n"
-                           "\n"
-                           "Run 'tarnholm-cli COMMAND --help' for a command's options.\n";
+const char* const kUsage =
+    "Usage: tarnholm-cli COMMAND [options]\n"
+    "\n"
+    "Commands:\n"
+    "  check FILE         check a codeplug file as Load does; prints why it is refused\n"
+    "  dump FILE|--default [--json]\n"
+    "                     print a codeplug's fields by name\n"
+    "  new FILE [--yes|--no]\n"
+    "                     save the default codeplug as FILE (.dat), as Save does\n"
+    "  edit FILE --set CONTROL=VALUE ... -o OUT [--yes|--no]\n"
+    "                     enter values through the editor's field rules, then save as OUT\n"
+    "  diff A B           print the fields that differ: name, value in A -> value in B\n"
+    "\n"
+    "Data goes to stdout. Every message box goes to stderr as its caption in brackets, its\n"
+    "text and an empty line. A question (replace an existing file?) is answered by --yes or\n"
+    "--no, or on a terminal by typing; otherwise the answer is No.\n"
+    "Exit status: 0 success, 1 the command ended with a message, 2 usage error.\n"
+    "\n"
+    "Run 'tarnholm-cli COMMAND --help' for a command's options.\n";
 
 } // namespace
 
@@ -25,7 +38,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tarnholm-cli");
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
-        {"dump", runDump},
+        {"dump", runDump}, {"check", runCheck}, {"new", runNew},
+        {"diff", runDiff}, {"edit", runEdit},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {

@@ -47,6 +47,9 @@ struct EditorState {
     std::string codeplugVersionLabel = kOwnStamp;
     // Set when the 10..600 out-of-range timer rule ran since the last read or program.
     bool oorTimerRuleRan = false;
+    // The program's copy of NewScale (LED tick scale), taken from the image after a start-up,
+    // load or read.
+    bool newScale = false;
 
     // Commands enabled after the first accepted load or read.
     bool saveEnabled = false;

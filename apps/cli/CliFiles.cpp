@@ -1,0 +1,35 @@
+#include "CliFiles.h"
+
+#include <cstdio>
+
+namespace tarnholm::cli {
+
+CliSession::CliSession(std::optional<bool> yes) : prompter(yes) {
+    startFromDefault(image, state);
+}
+
+bool CliSession::load(const QString& path) {
+    return loadCodeplugFile(path.toStdString(), ctx) == LoadStatus::Accepted;
+}
+
+SaveOutcome CliSession::save(const QString& path) {
+    bool asked = false;
+    SaveOutcome out = saveCodeplug(ctx, [&]() -> std::optional<std::string> {
+        if (asked)
+            return std::nullopt;
+        asked = true;
+        return path.toStdString();
+    });
+    if (out.status == SaveStatus::Cancelled)
+        std::fprintf(stderr, "Nothing saved.\n");
+    return out;
+}
+
+std::optional<CodeplugImage> readAcceptedFile(const QString& path) {
+    CliSession session;
+    if (!session.load(path))
+        return std::nullopt;
+    return CodeplugImage(session.buffers.load);
+}
+
+} // namespace tarnholm::cli

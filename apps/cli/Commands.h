@@ -1,0 +1,17 @@
+#pragma once
+// One function per tarnholm-cli command. Each takes the arguments after the command name and
+// returns the exit status: 0 success, 1 the operation ended with a message, 2 usage error.
+
+#include <QStringList>
+
+namespace tarnholm::cli {
+
+enum ExitStatus { Ok = 0, Failed = 1, Usage = 2 };
+
+int runDump(const QStringList& args);
+int runCheck(const QStringList& args);
+int runNew(const QStringList& args);
+int runDiff(const QStringList& args);
+int runEdit(const QStringList& args);
+
+} // namespace tarnholm::cli

@@ -1,0 +1,187 @@
+#include "Capcodes.h"
+
+#include "FieldRules.h"
+
+#include <cstdio>
+
+namespace tarnholm {
+
+const char* const kDuplicateMessage = "ERROR: Duplicate codes exists.";
+const char* const kAdvanceDuplicateMessage =
+    "ERROR: Duplicate codes exists. It will be reset to correct value.";
+
+bool isLegalAddress(long long a) {
+    return (a >= 8 && a <= 2007663) || (a >= 2007672 && a <= 2045055) ||
+           (a >= 2045064 && a <= kMaxAddress);
+}
+
+long long nearestLegalAddress(long long a) {
+    if (isLegalAddress(a))
+        return a;
+    if (a >= 0 && a <= 7)
+        return 8;
+    if (a >= 2007664 && a <= 2007671)
+        return 2007663;
+    if (a >= 2045056 && a <= 2045063)
+        return 2045055;
+    return kMaxAddress;
+}
+
+long long defaultAddress(int code) {
+    return 8 + code;
+}
+
+std::string addressText(long long address) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%07lld", address);
+    return buf;
+}
+
+std::string displayCapcode(CodeplugImage& image, int code) {
+    const u32 word = image.capcodeWord(code);
+    if (word == 0 || word == 0xFFFFFF) {
+        image.setCapcodeAddress(code, static_cast<u32>(defaultAddress(code)));
+        return addressText(defaultAddress(code));
+    }
+    return addressText(word >> 3);
+}
+
+bool parseAddress(const std::string& text, long long& value) {
+    value = 0;
+    if (text.empty())
+        return true;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        // Saturate: anything this long is above every legal address anyway.
+        if (value < 100000000000LL)
+            value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+namespace {
+
+long long editValue(const CapcodeEdits& edits, int code) {
+    if (!edits.enabled[std::size_t(code)])
+        return 0;
+    long long v = 0;
+    if (!parseAddress(edits.texts[std::size_t(code)], v))
+        return 0;
+    return v;
+}
+
+std::string plainNumber(long long v) {
+    return std::to_string(v);
+}
+
+} // namespace
+
+bool isDuplicate(const CapcodeEdits& edits, int code) {
+    const long long mine = editValue(edits, code);
+    if (mine == 0)
+        return false;
+    for (int other = 0; other < kCodeCount; ++other)
+        if (other != code && editValue(edits, other) == mine)
+            return true;
+    return false;
+}
+
+std::string illegalAddressMessage(int code) {
+    return "Address " + std::to_string(code + 1) +
+           " is an illegal POCSAG address! The nearest default will be used.";
+}
+
+CapcodeOutcome commitCapcode(int code, CapcodeEdits& edits, CodeplugImage& image) {
+    CapcodeOutcome out;
+    std::string& text = edits.texts[std::size_t(code)];
+    long long value = 0;
+    if (!parseAddress(text, value)) {
+        out.text = text;
+        out.boxes.push_back(notANumberBox(text));
+        out.focusBack = true;
+        out.stopsCommand = true;
+        out.rejected = true;
+        return out;
+    }
+    if (!isLegalAddress(value)) {
+        out.boxes.push_back(MessageBox::plain(illegalAddressMessage(code)));
+        out.focusBack = true;
+        value = nearestLegalAddress(value);
+    }
+    text = plainNumber(value);
+    // The replacement of an illegal value is tested too: 0 becoming 8 must not give two codes the
+    // same address.
+    if (isDuplicate(edits, code)) {
+        out.boxes.push_back(MessageBox::plain(kDuplicateMessage));
+        out.text = text;
+        out.focusBack = true;
+        out.stopsCommand = true;
+        out.duplicate = true;
+        out.rejected = true;
+        return out;
+    }
+    text = addressText(value);
+    image.setCapcodeAddress(code, static_cast<u32>(value));
+    image.setCodeOff(code, false);
+    out.text = text;
+    out.imageChanged = true;
+    return out;
+}
+
+AdvanceOutcome advanceCapcodes(CapcodeEdits& edits, const std::array<int, kCodeCount>& steps,
+                               bool decrement, CodeplugImage& image) {
+    AdvanceOutcome out;
+    std::string collected;
+    CapcodeEdits next = edits;
+    for (int k = 0; k < kCodeCount; ++k) {
+        long long value = 0;
+        parseAddress(edits.texts[std::size_t(k)], value);
+        out.values[std::size_t(k)] = value;
+        if (!edits.enabled[std::size_t(k)])
+            continue;
+        const long long step = steps[std::size_t(k)];
+        long long moved = decrement ? value - step : value + step;
+        long long replaced = moved;
+        if (decrement) {
+            if (moved <= 7)
+                replaced = 8;
+            else if (moved >= 2007664 && moved <= 2007671)
+                replaced = 2007672;
+            else if (moved >= 2045056 && moved <= 2045063)
+                replaced = 2045064;
+        } else {
+            if (moved >= 2007664 && moved <= 2007671)
+                replaced = 2007663;
+            else if (moved >= 2045056 && moved <= 2045063)
+                replaced = 2045055;
+            else if (moved > kMaxAddress)
+                replaced = kMaxAddress;
+        }
+        if (replaced != moved)
+            collected += "\nAddress " + std::to_string(k + 1) + "(" + std::to_string(moved) +
+                         ") is an illegal POCSAG address! The nearest default(" +
+                         std::to_string(replaced) + ") will be used.";
+        out.values[std::size_t(k)] = replaced;
+        next.texts[std::size_t(k)] = plainNumber(replaced);
+    }
+    if (!collected.empty())
+        out.boxes.push_back(MessageBox::plain(collected));
+    for (int k = 0; k < kCodeCount; ++k) {
+        if (isDuplicate(next, k)) {
+            out.boxes.push_back(MessageBox::plain(kAdvanceDuplicateMessage));
+            return out;
+        }
+    }
+    edits = next;
+    for (int k = 0; k < kCodeCount; ++k) {
+        if (!edits.enabled[std::size_t(k)])
+            continue;
+        const CapcodeOutcome c = commitCapcode(k, edits, image);
+        out.boxes.insert(out.boxes.end(), c.boxes.begin(), c.boxes.end());
+    }
+    out.applied = true;
+    return out;
+}
+
+} // namespace tarnholm

@@ -73,7 +73,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption linkOpt("link", "Make a symbolic link PATH to the device.", "PATH");
     const QCommandLineOption memoryOpt(
         "memory", "Load the codeplug from FILE (S-record text or a 2048-byte binary).", "FILE");
-    const QCommandLineOption firmwareOpt("firmware", "Firmware version text.", "TEXT");
+    const QCommandLineOption firmwareOpt(
+        "firmware", "Firmware version text (default \"TPS-PAGER  010205\").", "TEXT");
     const QCommandLineOption stampOpt("stamp", "Codeplug stamp (six characters).", "DIGITS");
     const QCommandLineOption bandOpt("band", "Band byte (decimal or 0x-hex).", "N");
     const QCommandLineOption serialOpt("serial", "Serial number (ten characters).", "TEXT");

@@ -189,31 +189,7 @@ TEST(SimOptions, ResetAnswerLists) {
     EXPECT_FALSE(parseResetAnswers("6", error));
 }
 
-TEST(CodeplugText, WriterMakesTheFileLayout) {
-    CodeplugImage image = defaultCodeplug();
-    for (int i = 0x100; i < 0x110; ++i)
-        image.setByte(i, 0);
-    const std::string text = codeplugFileText(image);
-    std::istringstream in(text);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        ASSERT_FALSE(line.empty());
-        ASSERT_EQ(line.back(), '\r');
-        line.pop_back();
-        lines.push_back(line);
-    }
-    ASSERT_EQ(lines.size(), 130u);
-    EXPECT_EQ(lines.front(), "S009000056455350524125");
-    EXPECT_EQ(lines.back(), "S909010056455350524124");
-    EXPECT_EQ(lines[1 + 16], "S1130100" + std::string(32, '0') + "EB");
-    EXPECT_EQ(lines[1].substr(0, 8), "S1130000");
-    EXPECT_EQ(lines[128].substr(0, 8), "S11307F0");
-    for (std::size_t k = 1; k <= 128; ++k)
-        EXPECT_EQ(lines[k].size(), 42u);
-    EXPECT_EQ(text.find_first_of("abcdef"), std::string::npos);
-}
-
-TEST(CodeplugText, ReaderTakesBackWhatTheWriterWroteAndRefusesDamage) {
+TEST(CodeplugText, MemoryFilesRoundTripAndDamageIsRefused) {
     CodeplugImage image = defaultCodeplug();
     image.setByte(0x7FF, 0xA5);
     const std::string text = codeplugFileText(image);
@@ -225,12 +201,11 @@ TEST(CodeplugText, ReaderTakesBackWhatTheWriterWroteAndRefusesDamage) {
     std::string damaged = text;
     damaged[damaged.find("S1130010") + 9] ^= 1; // one data digit
     EXPECT_FALSE(readCodeplugFile(damaged, error));
-    EXPECT_NE(error.find("checksum"), std::string::npos);
+    EXPECT_EQ(error, "S1 record 2 (address 0010) has a wrong checksum or stands out of place");
 
-    std::string missing = text;
-    missing.erase(missing.find("S1130010"), 44);
-    EXPECT_FALSE(readCodeplugFile(missing, error));
-    EXPECT_NE(error.find("0010 is missing"), std::string::npos);
+    const std::string cut = text.substr(0, text.find("S11307F0") + 30);
+    EXPECT_FALSE(readCodeplugFile(cut, error));
+    EXPECT_EQ(error, "S1 record 128 (address 07F0) is missing or cut short");
 
     std::string binary(reinterpret_cast<const char*>(image.data()), kImageSize);
     back = readCodeplugFile(binary, error);

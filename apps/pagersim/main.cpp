@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,9 @@ bool makeLink(const std::string& path, const std::string& target, std::string& e
         }
         ::unlink(path.c_str());
     }
+    std::error_code ec;
+    if (const auto parent = std::filesystem::path(path).parent_path(); !parent.empty())
+        std::filesystem::create_directories(parent, ec);
     if (::symlink(target.c_str(), path.c_str()) != 0) {
         error = "cannot link " + path + ": " + std::strerror(errno);
         return false;

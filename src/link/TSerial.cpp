@@ -1,6 +1,7 @@
 #include "TSerial.h"
 
 #include "link/OpenFailure.h"
+#include "link/PortNames.h"
 #include "link/RealClock.h"
 
 #include <QCoreApplication>
@@ -183,6 +184,20 @@ bool TSerial::Purge() {
     if (!m_isOpen)
         return false;
     return m_port->clear(QSerialPort::AllDirections);
+}
+
+std::unique_ptr<TSerial> serialForPort(int n, const std::string& settingsDir, Prompter& prompter) {
+    return std::make_unique<TSerial>(portDevice(n, settingsDir),
+                                     PortDisplayNames().at(static_cast<std::size_t>(n - 1)),
+                                     prompter);
+}
+
+bool reopenForOperation(TSerial& port) {
+    port.Purge();
+    port.Close();
+    const bool opened = port.Open(1200, 0, 8, 1.0);
+    port.Purge();
+    return opened;
 }
 
 } // namespace tarnholm

@@ -55,6 +55,14 @@ private:
     std::string m_warning;
 };
 
+// Port n (1..256) of this platform, shown as "COMn"; created closed.
+std::unique_ptr<TSerial> serialForPort(int n, const std::string& settingsDir, Prompter& prompter);
+
+// What Read Pager and Program Pager do before every operation: Purge, Close, Open at 1200 baud,
+// no parity, 8 data bits, 1 stop bit, Purge. So a port that was unplugged and plugged in again
+// is picked up by the next operation. False when the port could not be opened (it has shown why).
+bool reopenForOperation(TSerial& port);
+
 // Stop-bit argument to the setting: 1.5 and 2.0 as given, everything else one stop bit.
 QSerialPort::StopBits stopBitsFor(double stopBits);
 // Parity code (0 none, 1 odd, 2 even, 3 mark, 4 space) to the setting; unknown codes give none.

@@ -89,7 +89,9 @@ TEST(Pty, EveryExchangeRunsEndToEnd) {
     ASSERT_EQ(fs::read_symlink(devicePath).string(), sim.device);
 
     RecordingPrompter prompter;
-    TSerial serial(devicePath, "COM1", prompter);
+    const auto port = serialForPort(1, dir.string(), prompter);
+    TSerial& serial = *port;
+    EXPECT_EQ(serial.DisplayName(), "COM1");
     ASSERT_TRUE(serial.Open(1200, 0, 8, 1.0));
     EXPECT_TRUE(serial.IsOpen());
     EXPECT_TRUE(prompter.boxes.empty());
@@ -98,12 +100,12 @@ TEST(Pty, EveryExchangeRunsEndToEnd) {
     EditorState state;
     PagerLink link{state};
     NullProgress progress;
-    // As Read Pager and Program Pager do before every operation.
-    EXPECT_TRUE(serial.Purge());
     EXPECT_TRUE(serial.Close());
     EXPECT_FALSE(serial.IsOpen());
-    ASSERT_TRUE(serial.Open(1200, 0, 8, 1.0));
-    EXPECT_TRUE(serial.Purge());
+    EXPECT_FALSE(serial.Purge());
+    ASSERT_TRUE(reopenForOperation(serial));
+    ASSERT_TRUE(reopenForOperation(serial));
+    EXPECT_TRUE(serial.IsOpen());
 
     EXPECT_EQ(QueryVersion(serial, clock, link), LinkResult::Success);
     EXPECT_EQ(state.firmwareVersion, 10204);

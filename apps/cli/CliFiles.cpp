@@ -4,7 +4,7 @@
 
 namespace tarnholm::cli {
 
-CliSession::CliSession(std::optional<bool> yes) : prompter(yes) {
+CliSession::CliSession(std::optional<bool> yes, int retries) : prompter(yes, retries) {
     startFromDefault(image, state);
 }
 

@@ -13,7 +13,7 @@ namespace tarnholm::cli {
 
 // The program's state for one command, started from the default codeplug as the window starts.
 struct CliSession {
-    explicit CliSession(std::optional<bool> yes = std::nullopt);
+    explicit CliSession(std::optional<bool> yes = std::nullopt, int retries = 0);
     CodeplugImage image;
     EditorState state;
     FileBuffers buffers;

@@ -13,5 +13,7 @@ int runCheck(const QStringList& args);
 int runNew(const QStringList& args);
 int runDiff(const QStringList& args);
 int runEdit(const QStringList& args);
+int runRead(const QStringList& args);
+int runProgram(const QStringList& args);
 
 } // namespace tarnholm::cli

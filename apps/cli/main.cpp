@@ -24,10 +24,16 @@ const char* const kUsage =
     "  edit FILE --set CONTROL=VALUE ... -o OUT [--yes|--no]\n"
     "                     enter values through the editor's field rules, then save as OUT\n"
     "  diff A B           print the fields that differ: name, value in A -> value in B\n"
+    "  read --port PORT -o FILE [--trace T] [--retries N] [--yes|--no]\n"
+    "                     read a pager's codeplug and save it as FILE\n"
+    "  program --port PORT FILE [--increment S[,S...]|--decrement S[,S...]] [--trace T]\n"
+    "                     program a pager with FILE; with --increment/--decrement the\n"
+    "                     advanced addresses are written back into FILE for the next pager\n"
     "\n"
     "Data goes to stdout. Every message box goes to stderr as its caption in brackets, its\n"
     "text and an empty line. A question (replace an existing file?) is answered by --yes or\n"
-    "--no, or on a terminal by typing; otherwise the answer is No.\n"
+    "--no, or on a terminal by typing; otherwise the answer is No. The pager's protocol-error\n"
+    "box (Retry/Cancel) is answered Retry --retries times, then Cancel (or asked on a terminal).\n"
     "Exit status: 0 success, 1 the command ended with a message, 2 usage error.\n"
     "\n"
     "Run 'tarnholm-cli COMMAND --help' for a command's options.\n";
@@ -38,8 +44,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tarnholm-cli");
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
-        {"dump", runDump}, {"check", runCheck}, {"new", runNew},
-        {"diff", runDiff}, {"edit", runEdit},
+        {"dump", runDump}, {"check", runCheck}, {"new", runNew},         {"diff", runDiff},
+        {"edit", runEdit}, {"read", runRead},   {"program", runProgram},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {

@@ -37,6 +37,9 @@ struct EditorState {
 
     // Versions set by pager exchanges and loads.
     int firmwareVersion = 0;
+    // The firmware version recorded with the codeplug: the one of the pager it was last read
+    // from, 0 at start-up and after a file load. Programming stamps it into FirmwareStamp.
+    int codeplugFirmwareVersion = 0;
     std::string firmwareVersionText;
     int patchVersion = 0;
     std::string pagerStamp = "000000";

@@ -24,6 +24,7 @@ void startFromDefault(CodeplugImage& image, EditorState& state) {
 void afterLoad(CodeplugImage& image, EditorState& state) {
     state.oorTimerRuleRan = false;
     state.firmwareVersion = 0;
+    state.codeplugFirmwareVersion = 0;
     state.bandClass = state.lastFoundBandClass;
     state.subBand = state.lastFoundSubBand;
     state.pllItem = normalizeSynth(image, state.bandClass, state.subBand, state.synth);

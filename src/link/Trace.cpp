@@ -1,0 +1,52 @@
+#include "Trace.h"
+
+namespace tarnholm {
+
+TraceLog::~TraceLog() {
+    if (m_file)
+        std::fclose(m_file);
+}
+
+bool TraceLog::open(const std::string& path) {
+    if (m_file)
+        std::fclose(m_file);
+    m_file = std::fopen(path.c_str(), "w");
+    m_start = std::chrono::steady_clock::now();
+    return m_file != nullptr;
+}
+
+double TraceLog::nowMs() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start)
+        .count();
+}
+
+void TraceLog::line(const char* direction, std::uint8_t b) {
+    if (m_file)
+        std::fprintf(m_file, "%12.3f %s %02X\n", nowMs(), direction, b);
+}
+
+void TraceLog::pause(int ms) {
+    if (m_file)
+        std::fprintf(m_file, "%12.3f pause %d\n", nowMs(), ms);
+}
+
+bool TracingPort::writeByte(std::uint8_t b) {
+    const bool ok = m_port.writeByte(b);
+    if (ok)
+        m_log.sent(b);
+    return ok;
+}
+
+bool TracingPort::readByte(std::uint8_t& b) {
+    const bool ok = m_port.readByte(b);
+    if (ok)
+        m_log.received(b);
+    return ok;
+}
+
+void TracingClock::sleepMs(int ms) {
+    m_log.pause(ms);
+    m_clock.sleepMs(ms);
+}
+
+} // namespace tarnholm

@@ -1,0 +1,132 @@
+// tarnholm-cli read and program against tarnholm-pagersim on a real pseudo-terminal, in real time.
+
+#include "CliRunner.h"
+
+#include "codeplug/CodeplugImage.h"
+#include "files/DefaultCodeplug.h"
+#include "files/SRecord.h"
+#include "patches/Patches.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace tarnholm;
+
+namespace {
+
+class Pagersim {
+public:
+    explicit Pagersim(const QStringList& args) {
+        m_process.setProgram(PAGERSIM_PATH);
+        m_process.setArguments(args);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (m_process.waitForStarted(5000))
+            while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
+            }
+        device = QString::fromUtf8(m_process.readLine().trimmed());
+    }
+    ~Pagersim() { stop(); }
+    bool stop() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(5000);
+        }
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    QString device;
+
+private:
+    QProcess m_process;
+};
+
+// The image a codeplug file holds, by its S1 records.
+std::optional<CodeplugImage> imageOf(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    CodeplugImage::Bytes bytes{};
+    if (parseSRecords(s.str(), bytes).status != ParseStatus::Ok)
+        return std::nullopt;
+    return CodeplugImage(bytes);
+}
+
+} // namespace
+
+TEST(CliPager, ReadThenProgramAPagerEndToEnd) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath("pager");
+    const QString dump = dir.filePath("after.dat");
+    Pagersim sim({"--link", link, "--serial", "QKAPAAB123", "--firmware", "TPS-PAGER  010206",
+                  "--dump", dump});
+    ASSERT_FALSE(sim.device.isEmpty());
+
+    const QString file = dir.filePath("series.dat");
+    const CliRun read = runCli({"read", "--port", link, "-o", file});
+    ASSERT_EQ(read.exitCode, 0) << read.err.constData();
+    EXPECT_TRUE(read.err.contains("[Information]\nCodeplug  has  been  Read!\n\n"));
+
+    // Program it back with the addresses advancing for the next pager.
+    const QString trace = dir.filePath("program.trace");
+    const CliRun program =
+        runCli({"program", "--port", link, file, "--increment", "2", "--trace", trace});
+    ASSERT_EQ(program.exitCode, 0) << program.err.constData();
+    EXPECT_TRUE(program.err.contains("[Information]\nCodeplug  Programmed  Successfully!\n\n"));
+    EXPECT_TRUE(program.out.contains("Code A: 1234562"));
+    ASSERT_TRUE(sim.stop());
+
+    // The simulated pager holds the patch for its firmware, our stamp, valid checksums and
+    // divider words that still give the codeplug's frequency.
+    const auto held = imageOf(dump);
+    ASSERT_TRUE(held);
+    const Patch* patch = patchForFirmware(10206);
+    for (std::size_t i = 0; i < patch->bytes.size(); ++i)
+        ASSERT_EQ(held->byte(1536 + int(i)), patch->bytes[i]) << i;
+    EXPECT_EQ(held->codeplugStampText(), "010209");
+    EXPECT_EQ(held->word16(254), held->configChecksum());
+    EXPECT_EQ(held->word16(509), held->alertChecksum());
+    EXPECT_EQ(held->synthR(), defaultCodeplug().synthR());
+    EXPECT_EQ(held->synthN(), defaultCodeplug().synthN());
+    EXPECT_EQ(held->serialNumber(), "QKAPAAB123");
+    EXPECT_EQ(held->capcodeAddress(0), 1234560u);
+
+    // The file now holds the next pager's addresses; the old one is kept as .bak.
+    const auto next = imageOf(file);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->capcodeAddress(0), 1234562u);
+    EXPECT_EQ(next->capcodeAddress(1), 1234563u);
+    EXPECT_TRUE(QFile::exists(file + ".bak"));
+
+    // The trace holds every byte both ways and every pause.
+    QFile t(trace);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    const QByteArray lines = t.readAll();
+    EXPECT_TRUE(lines.contains(" > 53\n"));
+    EXPECT_TRUE(lines.contains(" < 06\n"));
+    EXPECT_TRUE(lines.contains(" pause 500\n"));
+}
+
+TEST(CliPager, RefusedPagerEndsWithItsMessage) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath("pager");
+    Pagersim sim({"--link", link, "--stamp", "010210"});
+    ASSERT_FALSE(sim.device.isEmpty());
+    const CliRun read = runCli({"read", "--port", link, "-o", dir.filePath("x")});
+    EXPECT_EQ(read.exitCode, 1);
+    EXPECT_EQ(read.err.count("\n[") + (read.err.startsWith("[") ? 1 : 0), 1);
+    EXPECT_TRUE(read.err.contains("[Warning]\nThis pager has been programmed with a later\nPPS "
+                                  "version. It cannot be read by this PPS.\n\n"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.dat")));
+
+    // A silent port: the protocol-error box, answered Cancel without a terminal.
+    const CliRun none = runCli({"read", "--port", dir.filePath("nothing"), "-o", "y"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(runCli({"read", "-o", "y"}).exitCode, 2);
+    EXPECT_EQ(runCli({"program", "--port", link, "a.dat", "--increment", "9"}).exitCode, 2);
+}

@@ -1,0 +1,474 @@
+#include "editor/EditorModel.h"
+#include "files/BandCheck.h"
+#include "files/DefaultCodeplug.h"
+#include "link/PagerSequences.h"
+#include "patches/Patches.h"
+#include "sim/SimPager.h"
+#include "sim/SimPort.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace tarnholm;
+using sim::Exchange;
+using sim::Fault;
+using sim::FaultKind;
+
+namespace {
+
+class GaugeLog : public Progress {
+public:
+    std::vector<int> values;
+    void setValue(int v) override { values.push_back(v); }
+    int last() const { return values.empty() ? 0 : values.back(); }
+};
+
+// One programmer (image, state, editor) and one simulated pager on a virtual clock.
+struct Bench {
+    CodeplugImage image = defaultCodeplug();
+    EditorState state;
+    RecordingPrompter prompter;
+    EditorModel editor{image, state, prompter};
+    sim::SimPager pager;
+    VirtualClock clock;
+    sim::SimPort port{pager, clock};
+    PagerLink link{state};
+    GaugeLog gauge;
+    PagerSession session{port, clock, link, editor, prompter, gauge, {}};
+
+    Bench() {
+        setEditorBand(state, image.byte(off::Band));
+        normalizeSynth(image, state.bandClass, state.subBand, state.synth);
+        image.setCodeplugStamp(kOwnStamp);
+        editor.refreshPage(0);
+        pager.setFirmwareText("TPS-PAGER  010205");
+    }
+    std::vector<std::pair<Exchange, int>> exchanges() const {
+        std::vector<std::pair<Exchange, int>> out;
+        for (const auto& e : pager.exchanges())
+            out.push_back({e.kind, e.address});
+        return out;
+    }
+    std::vector<std::string> boxTexts() const {
+        std::vector<std::string> out;
+        for (const auto& b : prompter.boxes)
+            out.push_back(b.text);
+        return out;
+    }
+};
+
+const char* const kReadOk = "Codeplug  has  been  Read!";
+const char* const kProgrammed = "Codeplug  Programmed  Successfully!";
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Read Pager
+
+TEST(ReadPager, WalksTheWireTraceAndReplacesTheImage) {
+    Bench b;
+    b.pager.setSerialNumber("QKAPAAB123");
+    b.pager.setStamp("010204");
+    const SequenceOutcome r = ReadPager(b.session);
+    ASSERT_TRUE(r.success);
+    const int trailer = 0x0600 + 4 - 3;
+    const std::vector<std::pair<Exchange, int>> expected = {
+        {Exchange::Version, 0},   {Exchange::Read, 0x01F7},  {Exchange::Read, 0x020C},
+        {Exchange::Read, 0x002E}, {Exchange::Read, 0x01EC},  {Exchange::Read, 0x0200},
+        {Exchange::Read, 0x0205}, {Exchange::Read, trailer}, {Exchange::Read, 0x0000},
+        {Exchange::Read, 0x0100}, {Exchange::Read, 0x0600}};
+    EXPECT_EQ(b.exchanges(), expected);
+    // The command bytes of the first reads, as the pager saw them.
+    const std::vector<u8> head = {0x53, 0x55, 0x6A, 0x56, 0x72, 0x01, 0xF7, 0x00, 0x05, 0x72,
+                                  0x02, 0x0C, 0x00, 0x01, 0x72, 0x00, 0x2E, 0x00, 0x00};
+    ASSERT_GE(b.port.sent.size(), head.size());
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), b.port.sent.begin()));
+
+    EXPECT_EQ(b.boxTexts(), std::vector<std::string>{kReadOk});
+    EXPECT_EQ(b.prompter.boxes[0].caption, "Information");
+    for (int i = 0; i < 511; ++i)
+        ASSERT_EQ(b.image.byte(i), b.pager.memory()[std::size_t(i)]) << i;
+    EXPECT_EQ(b.image.serialNumber(), "QKAPAAB123");
+    EXPECT_EQ(b.state.codeplugVersionLabel, "010204");
+    EXPECT_EQ(b.state.firmwareVersion, 10205);
+    EXPECT_EQ(b.state.patchVersion, 2);
+    EXPECT_TRUE(b.state.programEnabled);
+    EXPECT_EQ(b.gauge.last(), 0);
+    EXPECT_GT(*std::max_element(b.gauge.values.begin(), b.gauge.values.end()), 90);
+}
+
+TEST(ReadPager, EachFailureShowsItsOneMessageAndKeepsTheImage) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::SimPager&)> setup;
+        std::string caption; // "" = application title
+        std::string text;
+    };
+    const std::string eeprom =
+        "EEPROM Data Error,please\ncontact service center for further information.";
+    const std::vector<Case> cases = {
+        {"version NAK",
+         [](sim::SimPager& p) {
+             p.addFault({FaultKind::Nak, Exchange::Version});
+         },
+         "",
+         "PPS not support this firmware version, please\ncontact service center for further "
+         "information"},
+        {"stamp NAK",
+         [](sim::SimPager& p) {
+             p.addFault({FaultKind::Nak, Exchange::Read, 0x01F7});
+         },
+         "Error", "Reading Fail"},
+        {"later stamp", [](sim::SimPager& p) { p.setStamp("010210"); }, "Warning",
+         "This pager has been programmed with a later\nPPS version. It cannot be read by this "
+         "PPS."},
+        {"FLEX", [](sim::SimPager& p) { p.setPagerId(0xF0, 0x0F); }, "",
+         "Pager ID is FLEX, PPS is not support"},
+        {"bad ID", [](sim::SimPager& p) { p.setPagerId(0x0F, 0x0F); }, "",
+         "PAGER ID ERROR, Please Program Pager again."},
+        {"ID read fails",
+         [](sim::SimPager& p) {
+             p.addFault({FaultKind::WrongSum, Exchange::Read, 0x020C});
+         },
+         "Error", "Reading Fail"},
+        {"consistency", [](sim::SimPager& p) { p.setConsistencyByte(1); }, "",
+         "Codeplug Data Error, Please Programming Pager again"},
+        {"band group 3", [](sim::SimPager& p) { p.setBandByte(0x06); }, "", eeprom},
+        {"band sub-band 0 in VHF", [](sim::SimPager& p) { p.setBandByte(0x02); }, "", eeprom},
+        {"band read fails",
+         [](sim::SimPager& p) {
+             p.addFault({FaultKind::Silence, Exchange::Read, 0x01EC});
+         },
+         "Error", "Reading Fail"},
+        {"no signature", [](sim::SimPager& p) { p.poke(0x0200, 'X'); }, "", "EEPROM empty"},
+        {"bad header check", [](sim::SimPager& p) { p.poke(0x020B, 0x00); }, "",
+         "EEPROM Data Error, Please Update Codeplug."},
+        {"patch too new",
+         [](sim::SimPager& p) {
+             p.setFirmwareText("TPS-PAGER  010204");
+             p.setPatchVersion(4);
+         },
+         "Warning",
+         "This pager has been programmed with a later\nPatch version. It cannot be read by this "
+         "PPS."},
+        {"block 0 checksum", [](sim::SimPager& p) { p.poke(0x0010, 0x77); }, "",
+         "Data Error, Please Update Pager Codeplug"},
+        {"block 1 transfer",
+         [](sim::SimPager& p) {
+             p.addFault({FaultKind::WrongSum, Exchange::Read, 0x0100});
+         },
+         "Error", "Reading Fail"},
+        {"block 1 checksum", [](sim::SimPager& p) { p.poke(0x0110, 0x77); }, "",
+         "Data Error, Please Update Pager Codeplug"},
+        {"lower-case serial", [](sim::SimPager& p) { p.setSerialNumber("QKaPAAB123"); }, "",
+         "Serail Number Error, Please Read Pager or Load Codeplug again."},
+        {"data checksum", [](sim::SimPager& p) { p.poke(0x0600, 0x11); }, "",
+         "Data Error, Please Update Pager Codeplug"},
+        {"data block silent",
+         [](sim::SimPager& p) {
+             p.addFault({FaultKind::HangUp, Exchange::Read, 0x0600});
+         },
+         "Error", "Reading Fail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        c.setup(b.pager);
+        const CodeplugImage before = b.image;
+        const SequenceOutcome r = ReadPager(b.session);
+        EXPECT_FALSE(r.success);
+        ASSERT_EQ(b.prompter.boxes.size(), 1u);
+        EXPECT_EQ(b.prompter.boxes[0].text, c.text);
+        EXPECT_EQ(b.prompter.boxes[0].caption, c.caption.empty() ? kAppTitle : c.caption);
+        EXPECT_EQ(b.image, before);
+        EXPECT_EQ(b.gauge.last(), 0);
+        EXPECT_EQ(b.state.codeplugVersionLabel, kOwnStamp);
+        EXPECT_FALSE(b.state.programEnabled);
+    }
+}
+
+TEST(ReadPager, ProtocolErrorBoxRetriesAndCancels) {
+    Bench b;
+    Fault silent{FaultKind::Silence, Exchange::Version};
+    silent.nth = 1;
+    b.pager.addFault(silent);
+    b.prompter.script = {Answer::Retry};
+    EXPECT_TRUE(ReadPager(b.session).success);
+    ASSERT_EQ(b.prompter.boxes.size(), 2u);
+    EXPECT_EQ(b.prompter.boxes[0].buttons, BoxButtons::RetryCancel);
+    EXPECT_EQ(b.prompter.boxes[0].caption, "Warning");
+    EXPECT_EQ(b.prompter.boxes[1].text, kReadOk);
+
+    Bench c;
+    c.pager.addFault({FaultKind::Silence, Exchange::Read, 0x01F7});
+    c.prompter.script = {Answer::Cancel};
+    EXPECT_FALSE(ReadPager(c.session).success);
+    EXPECT_EQ(c.prompter.boxes.size(), 1u);
+    EXPECT_EQ(c.pager.countOf(Exchange::Version), 1);
+}
+
+TEST(ReadPager, PatchVersionRefusalPairs) {
+    struct Case {
+        const char* firmware;
+        int patch;
+        bool accepted;
+    };
+    const Case cases[] = {{"010204", 3, true}, {"010204", 4, false}, {"010205", 4, true},
+                          {"010205", 5, true}, {"010205", 6, false}, {"010100", 9, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.firmware << "/" << c.patch);
+        Bench b;
+        b.pager.setFirmwareText(std::string("TPS-PAGER  ") + c.firmware);
+        ASSERT_TRUE(b.pager.setPatchVersion(static_cast<u8>(c.patch)));
+        EXPECT_EQ(ReadPager(b.session).success, c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(b.state.patchVersion, c.patch);
+        }
+    }
+}
+
+TEST(ReadPager, StampsAndNewScale) {
+    Bench equal;
+    equal.pager.setStamp("010209");
+    EXPECT_TRUE(ReadPager(equal.session).success);
+
+    Bench odd;
+    odd.pager.setStamp("01A209");
+    ASSERT_TRUE(ReadPager(odd.session).success);
+    EXPECT_EQ(odd.state.codeplugVersionLabel, "000000");
+
+    // An old firmware reads the LED words in the old scale: the pager's NewScale bit set by a
+    // later programmer is cleared and the words converted.
+    Bench old;
+    old.pager.setFirmwareText("TPS-PAGER  010200");
+    ASSERT_TRUE(ReadPager(old.session).success);
+    EXPECT_FALSE(old.image.newScale());
+    EXPECT_EQ(old.image.standbyLedOn(), 0x07FE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Program Pager
+
+TEST(ProgramPager, WalksTheWireTraceAndLeavesAProgrammedPager) {
+    Bench b;
+    b.pager.setFirmwareText("TPS-PAGER  010206");
+    b.pager.setSerialNumber("QKAPAAB123");
+    // The connected pager has a type 2 synthesizer.
+    b.pager.poke(10, 157);
+    b.pager.poke(11, 0x04);
+    b.pager.restoreChecksums();
+    const SequenceOutcome r = ProgramPager(b.session);
+    ASSERT_TRUE(r.success) << (b.prompter.boxes.empty() ? "" : b.prompter.boxes[0].text);
+    const int pagerTrailer = 0x0600 + 4 - 3;
+    const std::vector<std::pair<Exchange, int>> expected = {
+        {Exchange::Version, 0},         {Exchange::Read, 0x01F7},
+        {Exchange::Read, 0x020C},       {Exchange::Read, 0x002E},
+        {Exchange::Read, 0x01EC},       {Exchange::Read, 0x0200},
+        {Exchange::Read, pagerTrailer}, {Exchange::Read, 0x01ED},
+        {Exchange::Read, 0x000A},       {Exchange::Read, 0x01EC},
+        {Exchange::Write, 0x0000},      {Exchange::Write, 0x0100},
+        {Exchange::Write, 0x0200},      {Exchange::Write, 0x0600},
+        {Exchange::Write, 0x06FF},      {Exchange::Reset, 0}};
+    EXPECT_EQ(b.exchanges(), expected);
+    EXPECT_EQ(b.boxTexts(), std::vector<std::string>{kProgrammed});
+    EXPECT_EQ(b.gauge.last(), 0);
+
+    // The pager now holds the patch for its firmware, our stamp, valid checksums, its own serial
+    // number and divider words for its type 2 synthesizer that still give 930.5125 MHz.
+    CodeplugImage held = b.pager.image();
+    const Patch* patch = patchForFirmware(10206);
+    for (std::size_t i = 0; i < patch->bytes.size(); ++i)
+        ASSERT_EQ(held.byte(1536 + int(i)), patch->bytes[i]) << i;
+    EXPECT_EQ(held.codeplugStampText(), "010209");
+    EXPECT_EQ(held.word16(254), held.configChecksum());
+    EXPECT_EQ(held.word16(509), held.alertChecksum());
+    EXPECT_TRUE(held.fatEntryValid());
+    EXPECT_TRUE(held.dataChecksumValid());
+    EXPECT_EQ(held.serialNumber(), "QKAPAAB123");
+    EXPECT_EQ(held.pllType(), 2);
+    SynthParams p;
+    decodeSynthConfig(held, Band900, p);
+    p.ifHz = b.state.synth.ifHz;
+    EXPECT_EQ(decodeFrequency(held, p, Band900, 0), 930512500);
+    EXPECT_EQ(b.state.patchVersion, 4);
+    EXPECT_EQ(b.state.currentCommand, 2);
+}
+
+TEST(ProgramPager, EachFailureShowsItsOneMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(Bench&)> setup;
+        std::string caption; // "" = application title, "-" = no box at all
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"codeplug serial", [](Bench& b) { b.image.setSerialNumber("QKaPAAB123"); }, "",
+         "Serail Number Error, Please Read Pager or Load Codeplug again."},
+        {"stamp NAK",
+         [](Bench& b) {
+             b.pager.addFault({FaultKind::Nak, Exchange::Read, 0x01F7});
+         },
+         "Error", "Programming Fail"},
+        {"later stamp", [](Bench& b) { b.pager.setStamp("010210"); }, "Warning",
+         "This pager has been programmed with a later\nPPS version. It cannot be program by "
+         "this PPS."},
+        {"FLEX", [](Bench& b) { b.pager.setPagerId(0xF0, 0x0F); }, "",
+         "Pager ID is FLEX, PPS is not support"},
+        {"band mismatch", [](Bench& b) { b.pager.setBandByte(0x0A); }, "",
+         "Frequency no Match, Please Read Pager or Load Codeplug again.\nPager's frequency range "
+         "is 143.0000~152.9875."},
+        {"pager patch too new",
+         [](Bench& b) {
+             b.pager.setFirmwareText("TPS-PAGER  010204");
+             b.pager.setPatchVersion(4);
+         },
+         "Warning",
+         "This pager has been programmed with a later\nPatch version. It cannot be program by "
+         "this PPS."},
+        {"serial read fails",
+         [](Bench& b) {
+             b.pager.addFault({FaultKind::Silence, Exchange::Read, 0x01ED});
+         },
+         "Error", "Programing Fail"},
+        {"firmware too old", [](Bench& b) { b.pager.setFirmwareText("TPS-PAGER  010100"); }, "-",
+         ""},
+        {"block 0 not completed",
+         [](Bench& b) {
+             b.pager.addFault({FaultKind::NoCompletion, Exchange::Write, 0x0000});
+         },
+         "Error", "Programing Fail"},
+        {"data block NAK",
+         [](Bench& b) {
+             b.pager.addFault({FaultKind::Nak, Exchange::Write, 0x0600});
+         },
+         "Error", "Programing Fail"},
+        {"reset never acknowledged",
+         [](Bench& b) {
+             b.pager.setResetAnswers({{'?'}, {'?'}, {'?'}, {'?'}, {'?'}, {'?'}});
+         },
+         "Error", "Programming Fail"},
+        {"synthesizer read fails",
+         [](Bench& b) {
+             b.pager.addFault({FaultKind::Silence, Exchange::Read, 0x000A});
+         },
+         "Error", "Programming Fail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        c.setup(b);
+        const SequenceOutcome r = ProgramPager(b.session);
+        EXPECT_FALSE(r.success);
+        if (c.caption == "-") {
+            EXPECT_TRUE(b.prompter.boxes.empty());
+        } else {
+            ASSERT_EQ(b.prompter.boxes.size(), 1u);
+            EXPECT_EQ(b.prompter.boxes[0].text, c.text);
+            EXPECT_EQ(b.prompter.boxes[0].caption, c.caption.empty() ? kAppTitle : c.caption);
+        }
+        EXPECT_EQ(b.gauge.last(), 0);
+    }
+}
+
+TEST(ProgramPager, BadIdIsRepairedAfterTheData) {
+    Bench b;
+    b.pager.setPagerId(0x0F, 0x0F);
+    ASSERT_TRUE(ProgramPager(b.session).success);
+    const auto ex = b.exchanges();
+    ASSERT_GE(ex.size(), 2u);
+    EXPECT_EQ(ex[ex.size() - 2], std::make_pair(Exchange::Write, 0x020C));
+    EXPECT_EQ(b.pager.memory()[0x020C], 0x0F);
+    EXPECT_EQ(b.pager.memory()[0x020D], 0xF0);
+}
+
+TEST(ProgramPager, InconsistentPagerSkipsBandPatchAndSerialChecks) {
+    Bench b;
+    b.pager.setConsistencyByte(0x01);
+    b.pager.setBandByte(0x0A); // would not match
+    b.pager.setSerialNumber("QKAPAAB999");
+    ASSERT_TRUE(ProgramPager(b.session).success);
+    for (const auto& [kind, address] : b.exchanges()) {
+        EXPECT_FALSE(kind == Exchange::Read && (address == 0x0200 || address == 0x01ED));
+    }
+    EXPECT_EQ(b.image.serialNumber(), "0000000000");
+}
+
+TEST(ProgramPager, LedFlashStayOnQuestion) {
+    for (const char* fw : {"010202", "010203"}) {
+        SCOPED_TRACE(fw);
+        Bench b;
+        b.pager.setFirmwareText(std::string("TPS-PAGER  ") + fw);
+        b.image.setBit(off::ScaleFlags, 2, true);
+        b.prompter.script = {Answer::No};
+        const SequenceOutcome r = ProgramPager(b.session);
+        const bool asks = std::string(fw) == "010202";
+        EXPECT_EQ(r.success, !asks);
+        if (asks) {
+            ASSERT_EQ(b.prompter.boxes.size(), 1u);
+            EXPECT_EQ(b.prompter.boxes[0].text, "This pager has not \"LED Flash stay on\" "
+                                                "function. Does it continue programming?");
+            EXPECT_EQ(b.prompter.boxes[0].buttons, BoxButtons::YesNo);
+        }
+    }
+}
+
+TEST(ProgramPager, ResetAnsweredOnTheSecondCall) {
+    Bench b;
+    b.pager.setResetAnswers({{}, {0x06}});
+    std::vector<int> seen;
+    ASSERT_TRUE(ProgramPager(b.session).success);
+    EXPECT_EQ(b.pager.countOf(Exchange::Reset), 2);
+    // The gauge moved on by one after the reset, then went back to 0.
+    ASSERT_GE(b.gauge.values.size(), 2u);
+    EXPECT_EQ(b.gauge.values.back(), 0);
+    EXPECT_EQ(b.gauge.values[b.gauge.values.size() - 2],
+              b.gauge.values[b.gauge.values.size() - 3] + 1);
+}
+
+TEST(ProgramPager, PatchCheckPairsAndOldFirmwareTimer) {
+    Bench accepted;
+    accepted.pager.setFirmwareText("TPS-PAGER  010205");
+    accepted.pager.setPatchVersion(5);
+    EXPECT_TRUE(ProgramPager(accepted.session).success);
+
+    // Firmware 10203 takes the out-of-range timer in whole seconds, at most 120.
+    Bench old;
+    old.pager.setFirmwareText("TPS-PAGER  010203");
+    old.image.setOorTimer(60); // 300 s in five-second units
+    old.image.setOorTimerFiveSecond(true);
+    ASSERT_TRUE(ProgramPager(old.session).success);
+    ASSERT_EQ(old.prompter.boxes.size(), 2u);
+    EXPECT_EQ(old.prompter.boxes[0].text,
+              "This Out of Range Timer of FW version only supports 10-120 seconds, please contact "
+              "service center for further information.");
+    EXPECT_EQ(old.pager.memory()[off::OorTimer] & 0x7F, 120);
+    EXPECT_EQ(old.pager.memory()[off::ScaleFlags] & 0x08, 0);
+}
+
+TEST(ProgramPager, AddressesAdvanceAfterSuccess) {
+    Bench b;
+    b.state.autoIncDec = true;
+    b.editor.click("chkAutoIncrementorDecrement");
+    b.editor.enter("edtIncDec1");
+    b.editor.setText("edtIncDec1", "2");
+    b.editor.leave("edtIncDec1");
+    b.state.autoIncDec = true;
+    ASSERT_TRUE(ProgramPager(b.session).success);
+    EXPECT_EQ(b.pager.image().capcodeAddress(0), 1234560u);
+    EXPECT_EQ(b.image.capcodeAddress(0), 1234562u);
+}
+
+TEST(ChunkTable, CutsIntoPiecesOf255) {
+    auto lengths = [](int length) {
+        std::vector<int> out;
+        for (const Chunk& c : buildChunkTable(0x600, length))
+            out.push_back(c.length);
+        return out;
+    };
+    EXPECT_EQ(lengths(255), (std::vector<int>{255}));
+    EXPECT_EQ(lengths(256), (std::vector<int>{255, 1}));
+    EXPECT_EQ(lengths(510), (std::vector<int>{255, 255}));
+    EXPECT_EQ(lengths(4), (std::vector<int>{4}));
+    EXPECT_EQ(buildChunkTable(0x600, 320)[1].address, 0x600 + 255);
+}

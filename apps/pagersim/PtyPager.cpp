@@ -70,12 +70,33 @@ void PtyPager::trace(char direction, std::uint8_t b, std::int64_t us) {
 }
 
 bool PtyPager::run(int stopFd, std::string& error) {
+    // With a baud rate set, the line is emulated in both directions: a byte the programmer writes
+    // reaches the pager one line time later (after the bytes before it), and the pager's answer
+    // bytes follow each other one line time apart, on a fixed schedule, so a late wake-up of this
+    // loop does not stretch the line.
+    struct Incoming {
+        std::uint8_t b;
+        std::int64_t dueUs;
+    };
+    std::deque<Incoming> in;
     std::deque<std::uint8_t> out;
     bool hangUpWhenSent = false;
     const std::int64_t lineUs = m_baud > 0 ? 10'000'000LL / m_baud : 0;
     std::int64_t nextSendUs = 0;
+    std::int64_t lastArrivalUs = 0;
 
     for (;;) {
+        // Bytes that have arrived at the pager.
+        while (!in.empty() && !hangUpWhenSent && nowUs() >= in.front().dueUs) {
+            const std::uint8_t b = in.front().b;
+            in.pop_front();
+            trace('>', b, nowUs());
+            Reply reply = m_pager.receive(b, nowUs() / 1000);
+            if (out.empty())
+                nextSendUs = std::max(nextSendUs, nowUs() + lineUs);
+            out.insert(out.end(), reply.bytes.begin(), reply.bytes.end());
+            hangUpWhenSent = reply.hangUp;
+        }
         // Send what is due.
         while (!out.empty() && nowUs() >= nextSendUs) {
             const std::uint8_t b = out.front();
@@ -89,8 +110,7 @@ bool PtyPager::run(int stopFd, std::string& error) {
             }
             out.pop_front();
             trace('<', b, sentUs);
-            // Like a UART: the next byte starts no earlier than a line time after this one.
-            nextSendUs = sentUs + lineUs;
+            nextSendUs = std::max(nextSendUs, sentUs - lineUs) + lineUs;
         }
         if (out.empty() && hangUpWhenSent) {
             // The pager drops the line: closing the master hangs up the programmer's port.
@@ -101,12 +121,23 @@ bool PtyPager::run(int stopFd, std::string& error) {
             return true;
         }
 
-        int timeoutMs = -1;
+        // Wait to the microsecond for the next due byte (whole-millisecond poll time-outs would
+        // add up to 1 ms to every byte of an emulated line), or for input.
+        std::int64_t dueUs = -1;
         if (!out.empty())
-            timeoutMs =
-                static_cast<int>(std::max<std::int64_t>(0, (nextSendUs - nowUs() + 999) / 1000));
+            dueUs = nextSendUs;
+        if (!in.empty() && !hangUpWhenSent)
+            dueUs = dueUs < 0 ? in.front().dueUs : std::min(dueUs, in.front().dueUs);
+        timespec timeout{};
+        timespec* timeoutPtr = nullptr;
+        if (dueUs >= 0) {
+            const std::int64_t waitUs = std::max<std::int64_t>(0, dueUs - nowUs());
+            timeout.tv_sec = static_cast<time_t>(waitUs / 1'000'000);
+            timeout.tv_nsec = static_cast<long>((waitUs % 1'000'000) * 1000);
+            timeoutPtr = &timeout;
+        }
         pollfd fds[2] = {{m_master, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        if (::poll(fds, 2, timeoutMs) < 0) {
+        if (::ppoll(fds, 2, timeoutPtr, nullptr) < 0) {
             if (errno == EINTR)
                 continue;
             error = std::string("poll failed: ") + std::strerror(errno);
@@ -130,13 +161,10 @@ bool PtyPager::run(int stopFd, std::string& error) {
             error = std::string("read from the pseudo-terminal failed: ") + std::strerror(errno);
             return false;
         }
-        for (ssize_t i = 0; i < got && !hangUpWhenSent; ++i) {
-            trace('>', buf[i], nowUs());
-            Reply reply = m_pager.receive(buf[i], nowUs() / 1000);
-            if (out.empty())
-                nextSendUs = std::max(nextSendUs, nowUs() + lineUs);
-            out.insert(out.end(), reply.bytes.begin(), reply.bytes.end());
-            hangUpWhenSent = reply.hangUp;
+        const std::int64_t readUs = nowUs();
+        for (ssize_t i = 0; i < got; ++i) {
+            lastArrivalUs = std::max(lastArrivalUs, readUs) + lineUs;
+            in.push_back({buf[i], lineUs > 0 ? lastArrivalUs : readUs});
         }
     }
 }

@@ -21,14 +21,23 @@ RealClock::RealClock() {
 void RealClock::sleepMs(int ms) {
     if (ms <= 0)
         return;
-    const std::int64_t end = m_timer.elapsed() + ms;
+    // The deadline is kept in nanoseconds, and the last stretch before it is waited out by
+    // yielding rather than sleeping: a sleep here wakes up to half a millisecond late, which
+    // would stretch every 10 ms byte pause of a transfer by 5 %.
+    constexpr std::int64_t kSpinNs = 1'000'000;
+    const std::int64_t end = m_timer.nsecsElapsed() + std::int64_t(ms) * 1'000'000;
     for (;;) {
         runPendingEvents();
-        const std::int64_t left = end - m_timer.elapsed();
+        const std::int64_t left = end - m_timer.nsecsElapsed();
         if (left <= 0)
             return;
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(std::min<std::int64_t>(left, kSliceMs)));
+        if (left <= kSpinNs) {
+            while (m_timer.nsecsElapsed() < end)
+                std::this_thread::yield();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::nanoseconds(
+            std::min<std::int64_t>(left - kSpinNs, std::int64_t(kSliceMs) * 1'000'000)));
     }
 }
 

@@ -137,6 +137,11 @@ bool TSerial::WriteByte(unsigned char b) {
     const char c = static_cast<char>(b);
     if (m_port->write(&c, 1) != 1)
         return false;
+    // Hand the byte to the driver at once; waiting for Qt's write notification costs about half
+    // a millisecond per byte, which a 10 ms byte pause cannot afford.
+    m_port->flush();
+    if (m_port->bytesToWrite() == 0)
+        return lineStillUp();
     QElapsedTimer timer;
     timer.start();
     while (m_port->bytesToWrite() > 0) {

@@ -3,8 +3,10 @@
 namespace tarnholm {
 
 TraceLog::~TraceLog() {
-    if (m_file)
+    if (m_file) {
+        std::fprintf(m_file, "%12.3f end\n", nowMs());
         std::fclose(m_file);
+    }
 }
 
 bool TraceLog::open(const std::string& path) {

@@ -4,6 +4,7 @@
 //     "    12.345 > 53"      a byte sent to the pager
 //     "    20.101 < 06"      a byte received from the pager
 //     "    20.101 pause 10"  a pause the protocol asked for
+//     "  9120.500 end"       the trace was closed (the operation is over)
 // The benchmark computes the protocol floor of a run from it.
 
 #include "link/BytePort.h"

@@ -65,10 +65,15 @@ TEST(Synth, DefaultCodeplugDecodesTo930_5125) {
 }
 
 TEST(Synth, NotOnTheRasterFails) {
-    for (long long hz : {148512000LL, 930511000LL, 465501250LL})
+    for (const Band& band : kBands)
         for (int type = 0; type < 4; ++type)
-            EXPECT_FALSE(encodeFrequency(hz, type, BandVhf, false, 12800000, 21400000).ok)
-                << hz << " type " << type;
+            for (long long offset : {1000LL, 1250LL, 2499LL}) {
+                const long long hz = band.low + 500000 + offset;
+                EXPECT_FALSE(
+                    encodeFrequency(hz, type, band.bandClass, band.subBand == 6, 12800000, 21400000)
+                        .ok)
+                    << hz << " type " << type;
+            }
 }
 
 TEST(Synth, NoPairWithinTheWindowFails) {
@@ -85,12 +90,18 @@ TEST(Synth, RoundTripAcrossBandsAndTypes) {
     const long long ifs[] = {21400000, 45000000, 17900000, 14575000};
     const long long refs[] = {12800000, 20950000, 16800000, 12000000};
     int checked = 0;
+    int encoded[3][4] = {};
     for (const Band& band : kBands) {
         for (int type = 0; type < 4; ++type) {
             const bool disagree = (band.bandClass == Band900 && type == 0) ||
                                   (band.bandClass != Band900 && type == 1);
-            if (disagree)
+            if (disagree) {
+                // Encode still works there; only the decode of its words differs.
+                EXPECT_TRUE(encodeFrequency(band.low + 512500, type, band.bandClass,
+                                            band.subBand == 6, 12800000, 21400000)
+                                .ok);
                 continue;
+            }
             for (long long ifHz : ifs) {
                 for (long long ref : refs) {
                     for (long long hz = band.low; hz <= band.high; hz += 337500) {
@@ -102,6 +113,7 @@ TEST(Synth, RoundTripAcrossBandsAndTypes) {
                             encodeFrequency(hz, type, band.bandClass, high, ref, ifHz);
                         if (!r.ok)
                             continue;
+                        ++encoded[band.bandClass][type];
                         CodeplugImage image = imageFor(type, band.bandClass, band.subBand);
                         storeEncoding(image, r);
                         SynthParams p;
@@ -117,6 +129,13 @@ TEST(Synth, RoundTripAcrossBandsAndTypes) {
         }
     }
     EXPECT_GT(checked, 1000);
+    for (int cls = 0; cls < 3; ++cls)
+        for (int type = 0; type < 4; ++type) {
+            const bool disagree = (cls == Band900 && type == 0) || (cls != Band900 && type == 1);
+            if (!disagree) {
+                EXPECT_GT(encoded[cls][type], 10) << "class " << cls << " type " << type;
+            }
+        }
 }
 
 TEST(Synth, EverySupportedCombinationEncodesItsResetFrequency) {

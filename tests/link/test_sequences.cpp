@@ -24,6 +24,69 @@ public:
     int last() const { return values.empty() ? 0 : values.back(); }
 };
 
+// Both directions of the line, in order.
+class RecordingPort : public BytePort {
+public:
+    explicit RecordingPort(BytePort& inner) : m_inner(inner) {}
+    bool purge() override { return m_inner.purge(); }
+    bool writeByte(std::uint8_t b) override {
+        sent.push_back(b);
+        return m_inner.writeByte(b);
+    }
+    bool readByte(std::uint8_t& b) override {
+        const bool ok = m_inner.readByte(b);
+        if (ok)
+            received.push_back(b);
+        return ok;
+    }
+    std::vector<u8> sent, received;
+
+private:
+    BytePort& m_inner;
+};
+
+// Builds the expected bytes of a trace, exchange by exchange.
+struct Wire {
+    std::vector<u8> sent, received;
+
+    static void sum16(std::vector<u8>& out, const u8* data, int n) {
+        unsigned s = 0;
+        for (int i = 0; i < n; ++i)
+            s += data[i];
+        out.push_back(static_cast<u8>(s >> 8));
+        out.push_back(static_cast<u8>(s));
+    }
+    void version(const std::string& text) {
+        sent.insert(sent.end(), {0x53, 0x55, 0x6A, 0x56});
+        received.push_back(static_cast<u8>(text.size()));
+        unsigned s = 0;
+        for (char c : text) {
+            received.push_back(static_cast<u8>(c));
+            s += static_cast<u8>(c);
+        }
+        received.push_back(static_cast<u8>(s));
+    }
+    void read(const u8* memory, int address, int count) {
+        sent.insert(sent.end(), {0x72, static_cast<u8>(address >> 8), static_cast<u8>(address),
+                                 static_cast<u8>((count - 1) >> 8), static_cast<u8>(count - 1)});
+        received.push_back(0x06);
+        received.insert(received.end(), memory + address, memory + address + count);
+        sum16(received, memory + address, count);
+    }
+    void write(const u8* memory, int address, int count) {
+        sent.insert(sent.end(), {0x77, static_cast<u8>(address >> 8), static_cast<u8>(address),
+                                 static_cast<u8>((count - 1) >> 8), static_cast<u8>(count - 1)});
+        sent.insert(sent.end(), memory + address, memory + address + count);
+        sum16(sent, memory + address, count);
+        received.insert(received.end(), {0x06, 0x06});
+    }
+    void reset() {
+        for (char c : std::string("SQorRST"))
+            sent.push_back(static_cast<u8>(c));
+        received.push_back(0x06);
+    }
+};
+
 // One programmer (image, state, editor) and one simulated pager on a virtual clock.
 struct Bench {
     CodeplugImage image = defaultCodeplug();
@@ -32,7 +95,8 @@ struct Bench {
     EditorModel editor{image, state, prompter};
     sim::SimPager pager;
     VirtualClock clock;
-    sim::SimPort port{pager, clock};
+    sim::SimPort simPort{pager, clock};
+    RecordingPort port{simPort};
     PagerLink link{state};
     GaugeLog gauge;
     PagerSession session{port, clock, link, editor, prompter, gauge, {}};
@@ -79,11 +143,28 @@ TEST(ReadPager, WalksTheWireTraceAndReplacesTheImage) {
         {Exchange::Read, 0x0205}, {Exchange::Read, trailer}, {Exchange::Read, 0x0000},
         {Exchange::Read, 0x0100}, {Exchange::Read, 0x0600}};
     EXPECT_EQ(b.exchanges(), expected);
-    // The command bytes of the first reads, as the pager saw them.
-    const std::vector<u8> head = {0x53, 0x55, 0x6A, 0x56, 0x72, 0x01, 0xF7, 0x00, 0x05, 0x72,
-                                  0x02, 0x0C, 0x00, 0x01, 0x72, 0x00, 0x2E, 0x00, 0x00};
-    ASSERT_GE(b.port.sent.size(), head.size());
-    EXPECT_TRUE(std::equal(head.begin(), head.end(), b.port.sent.begin()));
+    // Byte for byte, both ways.
+    const u8* mem = b.pager.memory().data();
+    Wire w;
+    w.version("TPS-PAGER  010205");
+    for (auto [address, count] : std::vector<std::pair<int, int>>{{0x01F7, 6},
+                                                                  {0x020C, 2},
+                                                                  {0x002E, 1},
+                                                                  {0x01EC, 1},
+                                                                  {0x0200, 5},
+                                                                  {0x0205, 7},
+                                                                  {trailer, 3},
+                                                                  {0x0000, 256},
+                                                                  {0x0100, 255},
+                                                                  {0x0600, 4}})
+        w.read(mem, address, count);
+    EXPECT_EQ(b.port.sent, w.sent);
+    EXPECT_EQ(b.port.received, w.received);
+    // The pauses: 25 ms per version byte, 100 ms between steps (none before block 1 and the
+    // serial check), 10 ms per sent read byte and 10 ms after each read command.
+    const int readCommand = 5 * 10 + 10;
+    EXPECT_EQ(b.clock.ticksMs(), 4 * 25 + 100 + 5 * 10 + 5 * (100 + readCommand) + readCommand +
+                                     (100 + readCommand) + readCommand + (100 + readCommand));
 
     EXPECT_EQ(b.boxTexts(), std::vector<std::string>{kReadOk});
     EXPECT_EQ(b.prompter.boxes[0].caption, "Information");
@@ -258,6 +339,7 @@ TEST(ProgramPager, WalksTheWireTraceAndLeavesAProgrammedPager) {
     b.pager.poke(10, 157);
     b.pager.poke(11, 0x04);
     b.pager.restoreChecksums();
+    const auto pagerBefore = b.pager.memory();
     const SequenceOutcome r = ProgramPager(b.session);
     ASSERT_TRUE(r.success) << (b.prompter.boxes.empty() ? "" : b.prompter.boxes[0].text);
     const int pagerTrailer = 0x0600 + 4 - 3;
@@ -271,6 +353,42 @@ TEST(ProgramPager, WalksTheWireTraceAndLeavesAProgrammedPager) {
         {Exchange::Write, 0x0200},      {Exchange::Write, 0x0600},
         {Exchange::Write, 0x06FF},      {Exchange::Reset, 0}};
     EXPECT_EQ(b.exchanges(), expected);
+
+    // Byte for byte, both ways: the pager's memory before the writes answered the reads, and
+    // holds what was written afterwards.
+    const u8* after = b.pager.memory().data();
+    Wire w;
+    w.version("TPS-PAGER  010206");
+    for (auto [address, count] :
+         std::vector<std::pair<int, int>>{{0x01F7, 6}, {0x020C, 2}, {0x002E, 1}, {0x01EC, 1}})
+        w.read(pagerBefore.data(), address, count);
+    w.read(pagerBefore.data(), 0x0200, 12);
+    w.read(pagerBefore.data(), pagerTrailer, 3);
+    w.read(pagerBefore.data(), 0x01ED, 10);
+    w.read(pagerBefore.data(), 0x000A, 2);
+    w.read(pagerBefore.data(), 0x01EC, 1);
+    w.write(after, 0x0000, 256);
+    w.write(after, 0x0100, 255);
+    w.write(after, 0x0200, 12);
+    w.write(after, 0x0600, 255);
+    w.write(after, 0x06FF, 65);
+    w.reset();
+    EXPECT_EQ(b.port.sent, w.sent);
+    EXPECT_EQ(b.port.received, w.received);
+    // The pauses: handshake; 100 ms before each step that has one (200 before the patch check);
+    // 60 ms per read command; 10 ms per frame byte and 500 ms after each write; 50 ms per reset
+    // byte; then 100 + 1500 ms.
+    const int readCommand = 5 * 10 + 10;
+    auto writeFrame = [](int count) { return (count + 7) * 10 + 500; };
+    const int handshake = 4 * 25 + 100 + 5 * 10;
+    const int checks = 100 /*prepare*/ + readCommand /*ID*/ + (100 + readCommand) /*consistency*/ +
+                       (100 + readCommand) /*band*/ + (200 + 2 * readCommand) /*patch*/ +
+                       (100 + readCommand) /*serial*/;
+    const int prepare = 100 /*patch*/ + 100 /*default ranges*/ + 2 * readCommand /*synthesizer*/;
+    const int writes = writeFrame(256) + writeFrame(255) + (100 + writeFrame(12)) +
+                       (100 + writeFrame(255) + writeFrame(65)) + 100;
+    EXPECT_EQ(b.clock.ticksMs(), handshake + checks + prepare + writes + 7 * 50 + 100 + 1500);
+
     EXPECT_EQ(b.boxTexts(), std::vector<std::string>{kProgrammed});
     EXPECT_EQ(b.gauge.last(), 0);
 
@@ -348,6 +466,51 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
              b.pager.setResetAnswers({{'?'}, {'?'}, {'?'}, {'?'}, {'?'}, {'?'}});
          },
          "Error", "Programming Fail"},
+        {"version NAK",
+         [](Bench& b) {
+             b.pager.addFault({FaultKind::Nak, Exchange::Version});
+         },
+         "",
+         "PPS not support this firmware version, please\ncontact service center for further "
+         "information"},
+        {"ID read fails",
+         [](Bench& b) {
+             b.pager.addFault({FaultKind::WrongSum, Exchange::Read, 0x020C});
+         },
+         "Error", "Programming Fail"},
+        {"consistency read fails",
+         [](Bench& b) {
+             b.pager.addFault({FaultKind::Nak, Exchange::Read, 0x002E});
+         },
+         "Error", "Programming Fail"},
+        {"band read fails",
+         [](Bench& b) {
+             Fault f{FaultKind::Silence, Exchange::Read, 0x01EC};
+             f.nth = 1;
+             b.pager.addFault(f);
+         },
+         "Error", "Programming Fail"},
+        {"patch check read fails",
+         [](Bench& b) {
+             b.pager.addFault({FaultKind::WrongFirstByte, Exchange::Read, 0x0200});
+         },
+         "Error", "Programming Fail"},
+        {"block 1 write fails",
+         [](Bench& b) {
+             b.pager.addFault({FaultKind::WrongSum, Exchange::Write, 0x0100});
+         },
+         "Error", "Programing Fail"},
+        {"header write fails",
+         [](Bench& b) {
+             b.pager.addFault({FaultKind::Silence, Exchange::Write, 0x0200});
+         },
+         "Error", "Programing Fail"},
+        {"ID repair fails",
+         [](Bench& b) {
+             b.pager.setPagerId(0x0F, 0x0F);
+             b.pager.addFault({FaultKind::Nak, Exchange::Write, 0x020C});
+         },
+         "Error", "Programing Fail"},
         {"synthesizer read fails",
          [](Bench& b) {
              b.pager.addFault({FaultKind::Silence, Exchange::Read, 0x000A});
@@ -369,6 +532,24 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
         }
         EXPECT_EQ(b.gauge.last(), 0);
     }
+}
+
+TEST(ProgramPager, AFailedWriteKeepsThePreparedImage) {
+    Bench b;
+    b.pager.setFirmwareText("TPS-PAGER  010204");
+    b.image.setByte(0, 0x77); // a default-restored byte
+    b.image.setByte(26, b.image.byte(26) & ~0x04);
+    b.pager.addFault({FaultKind::NoCompletion, Exchange::Write, 0x0100});
+    ASSERT_FALSE(ProgramPager(b.session).success);
+    EXPECT_EQ(b.image.codeplugStampText(), "010209");
+    EXPECT_TRUE(b.image.bit(26, 2));
+    EXPECT_EQ(b.image.byte(0), 0x00);
+    EXPECT_EQ(b.image.patchVersion(), 3); // the 10204 patch is installed
+    EXPECT_EQ(b.image.word16(254), b.image.configChecksum());
+    EXPECT_EQ(b.gauge.last(), 0);
+    // Block 0 reached the pager, block 1 did not.
+    EXPECT_EQ(b.pager.memory()[0], 0x00);
+    EXPECT_EQ(b.pager.memory()[0x01F7 + 5], '4');
 }
 
 TEST(ProgramPager, BadIdIsRepairedAfterTheData) {

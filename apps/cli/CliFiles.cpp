@@ -25,6 +25,14 @@ SaveOutcome CliSession::save(const QString& path) {
     return out;
 }
 
+std::optional<bool> yesNo(const QCommandLineParser& parser) {
+    if (parser.isSet("yes"))
+        return true;
+    if (parser.isSet("no"))
+        return false;
+    return std::nullopt;
+}
+
 std::optional<CodeplugImage> readAcceptedFile(const QString& path) {
     CliSession session;
     if (!session.load(path))

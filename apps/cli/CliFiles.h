@@ -5,6 +5,7 @@
 
 #include "files/LoadSave.h"
 
+#include <QCommandLineParser>
 #include <QString>
 
 #include <optional>
@@ -26,6 +27,9 @@ struct CliSession {
     // Saves through the save command to the given name (a No to the replace question ends it).
     SaveOutcome save(const QString& path);
 };
+
+// The answer --yes or --no forces on every question; nullopt when neither was given.
+std::optional<bool> yesNo(const QCommandLineParser& parser);
 
 // The bytes a file holds when the reader accepts it; nullopt (boxes printed) otherwise.
 std::optional<CodeplugImage> readAcceptedFile(const QString& path);

@@ -34,14 +34,6 @@ std::optional<int> parseArgs(QCommandLineParser& parser, const QString& command,
     return std::nullopt;
 }
 
-std::optional<bool> yesNo(const QCommandLineParser& parser) {
-    if (parser.isSet("yes"))
-        return true;
-    if (parser.isSet("no"))
-        return false;
-    return std::nullopt;
-}
-
 } // namespace
 
 int runCheck(const QStringList& args) {

@@ -169,14 +169,6 @@ std::optional<int> parsePagerArgs(QCommandLineParser& parser, const QString& com
     return std::nullopt;
 }
 
-std::optional<bool> yesNo(const QCommandLineParser& parser) {
-    if (parser.isSet("yes"))
-        return true;
-    if (parser.isSet("no"))
-        return false;
-    return std::nullopt;
-}
-
 // "2" or "1,0,3": one step per code A..F (0..8); a single step applies to every code.
 std::optional<std::array<int, 6>> parseSteps(const QString& text) {
     const QStringList parts = text.split(',');

@@ -94,7 +94,7 @@ int main(int argc, char* argv[]) {
         "fault",
         "Inject a fault (repeatable): KIND[:EXCHANGE][,addr=N][,nth=N][,at=N]; KIND silence, nak, "
         "first-byte, sum, no-completion, hangup; EXCHANGE any, version, stamp, read, write, reset.",
-        "SPEC");
+        "FAULT");
     const QCommandLineOption baudOpt("baud",
                                      "Emulate the line time of each sent byte at this rate.", "N");
     const QCommandLineOption traceOpt("trace", "Log every byte both ways with its time to FILE.",
@@ -160,10 +160,10 @@ int main(int argc, char* argv[]) {
             return fail(error);
         pager.setResetAnswers(*answers);
     }
-    for (const QString& spec : parser.values(faultOpt)) {
-        const auto fault = parseFault(spec.toStdString(), error);
+    for (const QString& faultText : parser.values(faultOpt)) {
+        const auto fault = parseFault(faultText.toStdString(), error);
         if (!fault)
-            return fail("--fault " + spec.toStdString() + ": " + error);
+            return fail("--fault " + faultText.toStdString() + ": " + error);
         pager.addFault(*fault);
     }
     int baud = 0;

@@ -142,6 +142,21 @@ public:
         }
     }
 
+    // Steps 1-3 of both operations: re-open the port, handshake, stamp. False when the operation
+    // ended (with its one message, or none after Cancel or a refused port).
+    bool openAndIdentify() {
+        if (s.reopen && !s.reopen())
+            return false;
+        const std::optional<LinkResult> stamp = handshake();
+        if (!stamp)
+            return false;
+        if (*stamp != LinkResult::Success) {
+            error(programming ? msg::ProgrammingFail : msg::ReadingFail);
+            return false;
+        }
+        return !refusedByStamp();
+    }
+
     // A pager stamp later than ours: the label shows the pager's stamp while the warning is open.
     bool refusedByStamp() {
         if (state().ownStamp >= state().pagerStampValue)
@@ -196,17 +211,7 @@ bool serialAlphanumeric(const u8* ten) {
 SequenceOutcome ReadPager(PagerSession& session) {
     Sequence q(session, false);
     SequenceOutcome out;
-    if (session.reopen && !session.reopen())
-        return out;
-
-    const std::optional<LinkResult> stamp = q.handshake();
-    if (!stamp)
-        return out;
-    if (*stamp != LinkResult::Success) {
-        q.error(msg::ReadingFail);
-        return out;
-    }
-    if (q.refusedByStamp())
+    if (!q.openAndIdentify())
         return out;
 
     // Pager ID.
@@ -367,17 +372,7 @@ SequenceOutcome ProgramPager(PagerSession& session) {
         q.plain(msg::SerialError);
         return out;
     }
-    if (session.reopen && !session.reopen())
-        return out;
-
-    const std::optional<LinkResult> stamp = q.handshake();
-    if (!stamp)
-        return out;
-    if (*stamp != LinkResult::Success) {
-        q.error(msg::ProgrammingFail);
-        return out;
-    }
-    if (q.refusedByStamp())
+    if (!q.openAndIdentify())
         return out;
 
     // Prepare the image: own stamp, the bit the pagers expect in byte 26, complete from the editor.

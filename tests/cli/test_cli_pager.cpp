@@ -1,5 +1,6 @@
 // tarnholm-cli read and program against tarnholm-pagersim on a real pseudo-terminal, in real time.
 
+#include "../common/PagersimProcess.h"
 #include "CliRunner.h"
 
 #include "codeplug/CodeplugImage.h"
@@ -19,30 +20,8 @@ using namespace tarnholm;
 
 namespace {
 
-class Pagersim {
-public:
-    explicit Pagersim(const QStringList& args) {
-        m_process.setProgram(PAGERSIM_PATH);
-        m_process.setArguments(args);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (m_process.waitForStarted(5000))
-            while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
-            }
-        device = QString::fromUtf8(m_process.readLine().trimmed());
-    }
-    ~Pagersim() { stop(); }
-    bool stop() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            m_process.waitForFinished(5000);
-        }
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-    QString device;
-
-private:
-    QProcess m_process;
+struct Pagersim : PagersimProcess {
+    explicit Pagersim(const QStringList& args) : PagersimProcess(PAGERSIM_PATH, args) {}
 };
 
 // The image a codeplug file holds, by its S1 records.

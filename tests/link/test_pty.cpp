@@ -10,7 +10,9 @@
 
 #include "files/DefaultCodeplug.h"
 
+#include "../common/PagersimProcess.h"
 #include <QCoreApplication>
+
 #include <QProcess>
 #include <QTimer>
 
@@ -44,32 +46,11 @@ std::string readAll(const fs::path& path) {
     return s.str();
 }
 
-// One running tarnholm-pagersim; stopped with SIGTERM when the test ends.
-class Pagersim {
-public:
-    explicit Pagersim(const QStringList& args) {
-        m_process.setProgram(PAGERSIM_PATH);
-        m_process.setArguments(args);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (m_process.waitForStarted(5000))
-            while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
-            }
-        device = m_process.readLine().trimmed().toStdString();
-    }
-    ~Pagersim() { stop(); }
-    // SIGTERM; true when the simulator ended cleanly.
-    bool stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-    std::string device;
-
-private:
-    QProcess m_process;
+// A simulator for a test, its device as a path.
+struct Pagersim : PagersimProcess {
+    explicit Pagersim(const QStringList& args)
+        : PagersimProcess(PAGERSIM_PATH, args), path(device.toStdString()) {}
+    std::string path;
 };
 
 } // namespace
@@ -82,11 +63,11 @@ TEST(Pty, EveryExchangeRunsEndToEnd) {
                   QString::fromStdString(trace.string()), "--dump",
                   QString::fromStdString(dump.string()), "--firmware", "TPS-PAGER  010204",
                   "--stamp", "010200", "--reset-answers", "3F,06"});
-    ASSERT_FALSE(sim.device.empty());
+    ASSERT_FALSE(sim.path.empty());
 
     // Port 1 is the link the simulator made in the ports folder beside the settings.
     const std::string devicePath = linuxPortDevice(1, dir.string());
-    ASSERT_EQ(fs::read_symlink(devicePath).string(), sim.device);
+    ASSERT_EQ(fs::read_symlink(devicePath).string(), sim.path);
 
     RecordingPrompter prompter;
     const auto port = serialForPort(1, dir.string(), prompter);
@@ -148,9 +129,9 @@ TEST(Pty, EveryExchangeRunsEndToEnd) {
 
 TEST(Pty, HangUpMidBlockGivesNoAnswerAndClosesThePort) {
     Pagersim sim({"--fault", "hangup:read,addr=0,at=100"});
-    ASSERT_FALSE(sim.device.empty());
+    ASSERT_FALSE(sim.path.empty());
     RecordingPrompter prompter;
-    TSerial serial(sim.device, "COM1", prompter);
+    TSerial serial(sim.path, "COM1", prompter);
     ASSERT_TRUE(serial.Open(1200, 0, 8, 1.0));
     RealClock clock;
     EditorState state;
@@ -164,12 +145,12 @@ TEST(Pty, HangUpMidBlockGivesNoAnswerAndClosesThePort) {
 
 TEST(Pty, PortHeldByAnotherUserGivesTheBusyMessage) {
     Pagersim sim({});
-    ASSERT_FALSE(sim.device.empty());
+    ASSERT_FALSE(sim.path.empty());
     RecordingPrompter prompter;
-    TSerial first(sim.device, "COM1", prompter);
+    TSerial first(sim.path, "COM1", prompter);
     ASSERT_TRUE(first.Open(1200, 0, 8, 1.0));
 
-    TSerial second(sim.device, "COM12", prompter);
+    TSerial second(sim.path, "COM12", prompter);
     EXPECT_FALSE(second.Open(1200, 0, 8, 1.0));
     EXPECT_FALSE(second.IsOpen());
     ASSERT_EQ(prompter.boxes.size(), 1u);
@@ -245,9 +226,9 @@ TEST(Pty, PagerFromAFileAnswersAtTheLineRate) {
     const fs::path trace = dir / "trace.txt";
     Pagersim sim({"--memory", QString::fromStdString((dir / "pager.Dat").string()), "--baud",
                   "1200", "--trace", QString::fromStdString(trace.string())});
-    ASSERT_FALSE(sim.device.empty());
+    ASSERT_FALSE(sim.path.empty());
     RecordingPrompter prompter;
-    TSerial serial(sim.device, "COM2", prompter);
+    TSerial serial(sim.path, "COM2", prompter);
     ASSERT_TRUE(serial.Open(1200, 0, 8, 1.0));
     RealClock clock;
     EditorState state;

@@ -81,10 +81,11 @@ RuleOutcome applyBatteryRule(const std::string& entered, int index, CodeplugImag
         return !std::isdigit(static_cast<unsigned char>(c)) && c != '.';
     });
     if (notANumber) {
-        // Only a pasted text gets here; it is refused and the image keeps its value.
+        // Only a pasted text gets here; it is refused with the standard error box and the image
+        // keeps its value.
         out.text = entered;
-        out.boxes.push_back(
-            MessageBox::plain("'" + entered + "' is not a valid floating point value"));
+        out.boxes.push_back(MessageBox::captioned(
+            kAppTitle, "'" + entered + "' is not a valid floating point value", BoxIcon::Error));
         out.focusBack = true;
         return out;
     }

@@ -106,7 +106,10 @@ bool acceptsKey(KeyFilter filter, char key) {
 }
 
 MessageBox notANumberBox(const std::string& text) {
-    return MessageBox::plain("'" + text + "' is not a valid integer value");
+    // The conversion error reaches the message loop, which shows it in the standard error box:
+    // the application title with the error icon.
+    return MessageBox::captioned(kAppTitle, "'" + text + "' is not a valid integer value",
+                                 BoxIcon::Error);
 }
 
 FieldOutcome timeRule(const std::string& text, CodeplugImage& image, int offset) {
@@ -358,7 +361,8 @@ bool parseFrequencyText(const std::string& text, long long& hz) {
     hz = 0;
     if (std::count(text.begin(), text.end(), '.') >= 2)
         return false;
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(c) || c == '.'; }))
+    if (!std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
         return false;
     auto digits = [](const std::string& s) {
         long long v = 0;

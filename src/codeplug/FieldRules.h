@@ -34,7 +34,8 @@ struct FieldOutcome : RuleOutcome {
     bool rejected = false;
 };
 
-// Box for a pasted text that is no number at all; the image keeps its value.
+// Box for a pasted text that is no number at all (the standard error box: application title,
+// error icon); the image keeps its value.
 MessageBox notANumberBox(const std::string& text);
 
 // Times 1..99 stored as time - 1 at offset (a CodeRecord +1, 419 or 424). Empty counts as 0.

@@ -455,8 +455,10 @@ void EditorModel::click(std::string_view control) {
         v.checked = !v.checked;
         if (filling && !r.alwaysActs)
             return;
+        // These boxes record themselves as the page's current field on a click too, so that the
+        // help topic and the hint follow the click even when the box kept the focus.
         if (r.hintOnClick)
-            setHint(hintFor(r));
+            focusCodesFor(r);
         clickCheck(r);
         break;
     case ControlKind::Radio:

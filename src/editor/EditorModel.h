@@ -85,7 +85,9 @@ public:
     // the leaving rule returns the focus. Returns whether the focus moved.
     bool moveFocus(std::string_view control);
     // A click: toggles a check box, presses a button. Ignored while the page is filled (except the
-    // band and PLL groups) and for a disabled control.
+    // band and PLL groups) and for a disabled control. The code check boxes,
+    // chkOutofRangeIndicator and chkInvertData also write their page's focus code and their hint;
+    // the baud rate and auto increment groups write only their hint.
     void click(std::string_view control);
     // A radio group's item is chosen.
     void selectItem(std::string_view control, int item);

@@ -55,7 +55,9 @@ TEST(BatteryRule, PastedTextLeavesImageAlone) {
     const CodeplugImage before = image;
     const RuleOutcome r = applyBatteryRule("1,3", 2, image);
     EXPECT_EQ(image, before);
-    EXPECT_EQ(r.boxes.size(), 1u);
+    EXPECT_EQ(r.boxes,
+              std::vector<MessageBox>{MessageBox::captioned(
+                  kAppTitle, "'1,3' is not a valid floating point value", BoxIcon::Error)});
 }
 
 TEST(CompleteImage, RewritesTheLastFourFromTheirTexts) {

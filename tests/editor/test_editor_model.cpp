@@ -456,6 +456,44 @@ TEST(EditorModel, ClicksWriteAtOnceButNotWhileFilling) {
     EXPECT_EQ(m.hintLine(), "Enable inverting of incoming message data");
 }
 
+TEST(EditorModel, ClickRecordsTheFocusCodeOfSomeBoxes) {
+    // After Program Pager the page code is -1 and CurrentCommand 2 while the box may still hold
+    // the focus; a click on these boxes names them again (hint and help topic).
+    struct Case {
+        const char* control;
+        int page;
+        int code;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"chkCapCode1", 0, 15, "Activate the first code in the pager"},
+        {"chkSecondAddress", 0, 8, "Activate the second code in the pager"},
+        {"chkCapCode3", 0, 35, "Activate the third code in the pager"},
+        {"chkCapCode6", 0, 68, "Activate the sixth code in the pager"},
+        {"chkOutofRangeIndicator", 1, 1, kOorHint},
+        {"chkInvertData", 1, 3, "Enable inverting of incoming message data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        Window w;
+        w.model.enter(c.control);
+        w.model.enterPageControl(); // clears the hint line
+        w.model.programFinished();
+        w.model.click(c.control);
+        EXPECT_EQ(c.page == 0 ? w.model.currentField1() : w.model.currentField2(), c.code);
+        EXPECT_EQ(w.model.currentCommand(), -1);
+        EXPECT_EQ(w.model.hintLine(), c.hint);
+    }
+    // A click on the baud rate group changes only the status line.
+    Window w;
+    w.model.programFinished();
+    w.model.selectItem("rgpCodingFormatBaudRate", 0);
+    EXPECT_EQ(w.model.currentField1(), -1);
+    EXPECT_EQ(w.model.currentCommand(), 2);
+    EXPECT_EQ(w.model.hintLine(), "Set 512 baud rate, the baud rate of the pocsag transmitting "
+                                  "system should also be 512.");
+}
+
 TEST(EditorModel, EnablingACode) {
     Window w;
     EditorModel& m = w.model;

@@ -1,3 +1,4 @@
+#include "codeplug/Capcodes.h"
 #include "codeplug/Encodings.h"
 #include "codeplug/FieldRules.h"
 #include "files/DefaultCodeplug.h"
@@ -96,6 +97,9 @@ TEST(FieldRules, TimeAndRepeatRepairToTheirLimits) {
 }
 
 TEST(FieldRules, PastedTextThatIsNoNumberLeavesTheImageAlone) {
+    // The conversion error is shown in the standard error box: application title, error icon.
+    const MessageBox error =
+        MessageBox::captioned(kAppTitle, "'1x' is not a valid integer value", BoxIcon::Error);
     const std::pair<const char*, Rule> rules[] = {
         {"time", [](const std::string& t, CodeplugImage& i) { return timeRule(t, i, 300); }},
         {"repeat", [](const std::string& t, CodeplugImage& i) { return repeatRule(t, i, 300); }},
@@ -112,8 +116,17 @@ TEST(FieldRules, PastedTextThatIsNoNumberLeavesTheImageAlone) {
         EXPECT_EQ(image, before);
         EXPECT_TRUE(r.rejected);
         EXPECT_TRUE(r.stopsCommand);
-        EXPECT_EQ(texts(r), std::vector<std::string>{"'1x' is not a valid integer value"});
+        EXPECT_EQ(r.boxes, std::vector<MessageBox>{error});
     }
+    CodeplugImage image = defaultCodeplug();
+    const CodeplugImage before = image;
+    CapcodeEdits edits;
+    edits.enabled[0] = true;
+    edits.texts[0] = "1x";
+    const CapcodeOutcome r = commitCapcode(0, edits, image);
+    EXPECT_EQ(image, before);
+    EXPECT_TRUE(r.stopsCommand);
+    EXPECT_EQ(r.boxes, std::vector<MessageBox>{error});
 }
 
 TEST(FieldRules, CadenceNeedsEightBinaryDigits) {

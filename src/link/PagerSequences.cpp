@@ -336,6 +336,7 @@ SequenceOutcome ReadPager(PagerSession& session) {
     }
 
     // Every check passed: the pager's codeplug replaces the image.
+    q.pause();
     EditorState& st = q.state();
     st.codeplugVersionLabel = stampTextOf(staging.data() + off::CodeplugStamp);
     q.information(msg::Read);
@@ -354,7 +355,9 @@ SequenceOutcome ReadPager(PagerSession& session) {
     st.saveEnabled = true;
     st.programEnabled = true;
     st.oorTimerRuleRan = false;
-    normalizeSynth(image, st.bandClass, st.subBand, st.synth);
+    // The PLL item follows the pager's own bytes even when the second page is showing (only the
+    // first page's display selects it), so a save after this read picks the right decoder table.
+    st.pllItem = normalizeSynth(image, st.bandClass, st.subBand, st.synth);
     session.editor.refreshPage(st.activePage);
     q.gauge.zero();
     out.success = true;

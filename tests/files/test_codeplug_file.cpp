@@ -112,6 +112,7 @@ TEST(Reader, AcceptanceRules) {
          },
          "The file data Error, Please Update File"},
         // Each earlier rule wins over a later one.
+        {"ID check before FLEX", pagerId(0xF0, 0xF0), "PAGER ID ERROR,Please Update Codeplug file"},
         {"FLEX before version",
          [](CodeplugImage& i) {
              i.setByte(off::PagerId, 0xF0);
@@ -125,6 +126,24 @@ TEST(Reader, AcceptanceRules) {
              i.setByte(off::Band, 0x06);
          },
          kLaterVersion, "Warning"},
+        {"band before signature",
+         [](CodeplugImage& i) {
+             i.setByte(off::Band, 0x08);
+             i.setByte(off::DataHeader, 'X');
+         },
+         kEeprom},
+        {"signature before FatEntry",
+         [](CodeplugImage& i) {
+             i.setByte(off::DataHeader, 'X');
+             i.setByte(off::FatCheck, 0x00);
+         },
+         "The file does not have data, Please Update File"},
+        {"FatEntry before data area",
+         [](CodeplugImage& i) {
+             i.setByte(off::FatCheck, 0x00);
+             i.setByte(1537, 0x03);
+         },
+         "The file Data Error, Please Update file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,6 +244,12 @@ TEST(Writer, PreSaveCheckFailuresChangeNothing) {
          "Data Error,Please Read Pager or Load Codeplug again."},
         {"data area outside the image", [](CodeplugImage& i) { setFatEntry(i, 2000, 0x2000); },
          "Data Error,Please Read Pager or Load Codeplug again."},
+        {"FatEntry before data",
+         [](CodeplugImage& i) {
+             i.setByte(off::FatCheck, 0);
+             i.setByte(1536, 0x61);
+         },
+         "FAT data Error,Please Read Pager or Load Codeplug again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

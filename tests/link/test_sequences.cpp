@@ -160,11 +160,16 @@ TEST(ReadPager, WalksTheWireTraceAndReplacesTheImage) {
         w.read(mem, address, count);
     EXPECT_EQ(b.port.sent, w.sent);
     EXPECT_EQ(b.port.received, w.received);
-    // The pauses: 25 ms per version byte, 100 ms between steps (none before block 1 and the
-    // serial check), 10 ms per sent read byte and 10 ms after each read command.
+    // The pauses: 25 ms per version byte, 100 ms at the start of every step after the stamp
+    // (none before block 1 and the serial check), 10 ms per sent read byte and 10 ms after each
+    // read command.
     const int readCommand = 5 * 10 + 10;
-    EXPECT_EQ(b.clock.ticksMs(), 4 * 25 + 100 + 5 * 10 + 5 * (100 + readCommand) + readCommand +
-                                     (100 + readCommand) + readCommand + (100 + readCommand));
+    const int handshake = 4 * 25 + 100 + 5 * 10;
+    const int checks = 5 * (100 + readCommand) /*ID, consistency, band, signature, header*/ +
+                       readCommand /*trailer*/;
+    const int blocks = (100 + readCommand) /*block 0*/ + readCommand /*block 1*/ +
+                       (100 + readCommand) /*data block*/;
+    EXPECT_EQ(b.clock.ticksMs(), handshake + checks + blocks + 100 /*success*/);
 
     EXPECT_EQ(b.boxTexts(), std::vector<std::string>{kReadOk});
     EXPECT_EQ(b.prompter.boxes[0].caption, "Information");
@@ -326,6 +331,22 @@ TEST(ReadPager, StampsAndNewScale) {
     ASSERT_TRUE(ReadPager(old.session).success);
     EXPECT_FALSE(old.image.newScale());
     EXPECT_EQ(old.image.standbyLedOn(), 0x07FE);
+}
+
+TEST(ReadPager, PllItemFollowsThePagerOnEitherPage) {
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        Bench b;
+        b.editor.refreshPage(page);
+        ASSERT_EQ(b.state.pllItem, 1);
+        // A pager with a type 2 synthesizer.
+        b.pager.poke(10, 157);
+        b.pager.poke(11, 0x04);
+        b.pager.restoreChecksums();
+        ASSERT_TRUE(ReadPager(b.session).success);
+        EXPECT_EQ(b.image.pllType(), 2);
+        EXPECT_EQ(b.state.pllItem, 2);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

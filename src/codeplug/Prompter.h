@@ -21,19 +21,31 @@ struct MessageBox {
     std::string text;
     BoxIcon icon = BoxIcon::None;
     BoxButtons buttons = BoxButtons::Ok;
+    // The button Enter presses: the first one unless a question says otherwise.
+    Answer defaultAnswer = Answer::Ok;
 
     bool operator==(const MessageBox&) const = default;
 
+    // The same box with another default button.
+    MessageBox withDefault(Answer answer) const {
+        MessageBox box = *this;
+        box.defaultAnswer = answer;
+        return box;
+    }
+
     // A plain box: application title, no icon, OK.
     static MessageBox plain(std::string text) {
-        return {kAppTitle, std::move(text), BoxIcon::None, BoxButtons::Ok};
+        return {kAppTitle, std::move(text), BoxIcon::None, BoxButtons::Ok, Answer::Ok};
     }
     static MessageBox captioned(std::string caption, std::string text, BoxIcon icon = BoxIcon::None,
                                 BoxButtons buttons = BoxButtons::Ok) {
-        return {std::move(caption), std::move(text), icon, buttons};
+        const Answer first = buttons == BoxButtons::YesNo         ? Answer::Yes
+                             : buttons == BoxButtons::RetryCancel ? Answer::Retry
+                                                                  : Answer::Ok;
+        return {std::move(caption), std::move(text), icon, buttons, first};
     }
     static MessageBox error(std::string text) {
-        return {"Error", std::move(text), BoxIcon::Error, BoxButtons::Ok};
+        return {"Error", std::move(text), BoxIcon::Error, BoxButtons::Ok, Answer::Ok};
     }
 };
 

@@ -66,7 +66,8 @@ fs::path codeplugFileName(const std::string& chosen) {
 MessageBox replaceQuestion(const fs::path& path) {
     return MessageBox::captioned("Save As - Warning",
                                  path.string() + " already exists.\nDo you want to replace it ?\n",
-                                 BoxIcon::Warning, BoxButtons::YesNo);
+                                 BoxIcon::Warning, BoxButtons::YesNo)
+        .withDefault(Answer::No);
 }
 
 SaveOutcome saveCodeplug(FileContext& ctx, const ChooseSaveName& chooseName,

@@ -202,7 +202,8 @@ TEST(LoadSave, ReplaceWithYesKeepsTheOldFileAsBackup) {
               MessageBox::captioned("Save As - Warning",
                                     (dir / "a.dat").string() +
                                         " already exists.\nDo you want to replace it ?\n",
-                                    BoxIcon::Warning, BoxButtons::YesNo));
+                                    BoxIcon::Warning, BoxButtons::YesNo)
+                  .withDefault(Answer::No));
     EXPECT_TRUE(out.backupMade);
     EXPECT_EQ(readAll(dir / "a.dat.bak"), "old content\r\n");
     EXPECT_EQ(readAll(dir / "a.dat"), s.buffers.text);

@@ -21,10 +21,11 @@ RealClock::RealClock() {
 void RealClock::sleepMs(int ms) {
     if (ms <= 0)
         return;
-    // The deadline is kept in nanoseconds, and the last stretch before it is waited out by
-    // yielding rather than sleeping: a sleep here wakes up to half a millisecond late, which
-    // would stretch every 10 ms byte pause of a transfer by 5 %.
-    constexpr std::int64_t kSpinNs = 1'000'000;
+    // The deadline is kept in nanoseconds, and the last 2 ms before it are waited out by yielding
+    // rather than sleeping: a sleep wakes up to a millisecond late on a busy machine, which would
+    // stretch every 10 ms byte pause of a transfer by up to 10 %. The price is a fifth of a core
+    // while bytes are being paced.
+    constexpr std::int64_t kSpinNs = 2'000'000;
     const std::int64_t end = m_timer.nsecsElapsed() + std::int64_t(ms) * 1'000'000;
     for (;;) {
         runPendingEvents();

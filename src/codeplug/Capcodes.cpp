@@ -46,27 +46,13 @@ std::string displayCapcode(CodeplugImage& image, int code) {
     return addressText(word >> 3);
 }
 
-bool parseAddress(const std::string& text, long long& value) {
-    value = 0;
-    if (text.empty())
-        return true;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        // Saturate: anything this long is above every legal address anyway.
-        if (value < 100000000000LL)
-            value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 namespace {
 
 long long editValue(const CapcodeEdits& edits, int code) {
     if (!edits.enabled[std::size_t(code)])
         return 0;
     long long v = 0;
-    if (!parseAddress(edits.texts[std::size_t(code)], v))
+    if (!parseNumber(edits.texts[std::size_t(code)], v))
         return 0;
     return v;
 }
@@ -96,7 +82,7 @@ CapcodeOutcome commitCapcode(int code, CapcodeEdits& edits, CodeplugImage& image
     CapcodeOutcome out;
     std::string& text = edits.texts[std::size_t(code)];
     long long value = 0;
-    if (!parseAddress(text, value)) {
+    if (!parseNumber(text, value)) {
         out.text = text;
         out.boxes.push_back(notANumberBox(text));
         out.focusBack = true;
@@ -136,7 +122,7 @@ AdvanceOutcome advanceCapcodes(CapcodeEdits& edits, const std::array<int, kCodeC
     CapcodeEdits next = edits;
     for (int k = 0; k < kCodeCount; ++k) {
         long long value = 0;
-        parseAddress(edits.texts[std::size_t(k)], value);
+        parseNumber(edits.texts[std::size_t(k)], value);
         out.values[std::size_t(k)] = value;
         if (!edits.enabled[std::size_t(k)])
             continue;

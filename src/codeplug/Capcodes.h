@@ -37,9 +37,6 @@ struct CapcodeEdits {
     std::array<bool, kCodeCount> enabled{}; // check box ticked
 };
 
-// Integer of an edit text; 0 for an empty text. Returns false when the text is not a number.
-bool parseAddress(const std::string& text, long long& value);
-
 // Whether code's value (non-zero) equals that of another enabled code. Disabled codes count as 0.
 bool isDuplicate(const CapcodeEdits& edits, int code);
 

@@ -37,18 +37,6 @@ const char* const kBeepMessage =
 const char* const kFrequencyResetPrefix =
     "*** Invalid Frequency ***\nFrequency was out of range!\nIt will be reset to ";
 
-// Integer of a digits-only text; empty is 0. Saturates far above every range the rules check.
-bool parseNumber(const std::string& text, long long& value) {
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        if (value < 1000000000LL)
-            value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 FieldOutcome notANumber(const std::string& text) {
     FieldOutcome out;
     out.text = text;
@@ -76,6 +64,18 @@ Ranged clampWithMessage(long long v, long long low, long long high, const char* 
 }
 
 } // namespace
+
+bool parseNumber(const std::string& text, long long& value) {
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        // Saturate: a text this long is above every range a rule checks anyway.
+        if (value < 1000000000LL)
+            value = value * 10 + (c - '0');
+    }
+    return true;
+}
 
 bool acceptsKey(KeyFilter filter, char key) {
     if (filter == KeyFilter::None)

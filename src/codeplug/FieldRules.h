@@ -38,6 +38,10 @@ struct FieldOutcome : RuleOutcome {
 // error icon); the image keeps its value.
 MessageBox notANumberBox(const std::string& text);
 
+// Integer of a digits-only text; an empty text is 0; false for any other character. Saturates far
+// above every range a rule checks.
+bool parseNumber(const std::string& text, long long& value);
+
 // Times 1..99 stored as time - 1 at offset (a CodeRecord +1, 419 or 424). Empty counts as 0.
 FieldOutcome timeRule(const std::string& text, CodeplugImage& image, int offset);
 // Repeat counts 0..99 at offset (CodeRecord +3, 421 or 426). Empty becomes "0".

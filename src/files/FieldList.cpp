@@ -61,13 +61,15 @@ const char* const kBatteryNames[kBatteryCount] = {"DisChargingGreen",
                                                   "LowBatteryRecovery",
                                                   "LowBatteryWarning"};
 
-void alertFlags(Builder& b, u8 flags, bool withDefault) {
+// The alert flag bits of a code record (with DefaultAlert) or of the out-of-range and power-on
+// alerts, their names after prefix.
+void alertFlags(Builder& b, u8 flags, bool withDefault, const std::string& prefix = {}) {
     if (withDefault)
-        b.flag("DefaultAlert", flags & 0x10);
-    b.flag("Vibrate", flags & 0x08);
-    b.flag("Beep", flags & 0x04);
-    b.flag("Voice", flags & 0x02);
-    b.flag("Led", flags & 0x01);
+        b.flag(prefix + "DefaultAlert", flags & 0x10);
+    b.flag(prefix + "Vibrate", flags & 0x08);
+    b.flag(prefix + "Beep", flags & 0x04);
+    b.flag(prefix + "Voice", flags & 0x02);
+    b.flag(prefix + "Led", flags & 0x01);
 }
 
 } // namespace
@@ -130,14 +132,7 @@ std::vector<FieldValue> listFields(const CodeplugImage& image) {
     }
     b.group.clear();
 
-    {
-        Builder o;
-        alertFlags(o, image.byte(off::OorFlags), false);
-        for (auto f : o.fields) {
-            f.name = "Oor" + f.name;
-            b.fields.push_back(f);
-        }
-    }
+    alertFlags(b, image.byte(off::OorFlags), false, "Oor");
     b.number("OorTime", timeFromByte(image.byte(off::OorTime)));
     b.text("OorCadence", cadenceToText(image.byte(off::OorCadence)));
     b.number("OorRepeat", image.byte(off::OorRepeat));
@@ -146,14 +141,7 @@ std::vector<FieldValue> listFields(const CodeplugImage& image) {
     b.number("OorTimer", timer, {}, "s");
     b.flag("OorTimerFiveSecond", image.oorTimerFiveSecond());
     b.flag("ResetKey", image.resetKey());
-    {
-        Builder o;
-        alertFlags(o, image.byte(off::PowerOnFlags), false);
-        for (auto f : o.fields) {
-            f.name = "PowerOn" + f.name;
-            b.fields.push_back(f);
-        }
-    }
+    alertFlags(b, image.byte(off::PowerOnFlags), false, "PowerOn");
     b.number("PowerOnTime", timeFromByte(image.byte(off::PowerOnTime)));
     b.text("PowerOnCadence", cadenceToText(image.byte(off::PowerOnCadence)));
     b.number("PowerOnRepeat", image.byte(off::PowerOnRepeat));

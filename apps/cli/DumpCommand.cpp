@@ -1,8 +1,8 @@
 #include "CliFiles.h"
 #include "Commands.h"
 
+#include "editor/FieldList.h"
 #include "files/DefaultCodeplug.h"
-#include "files/FieldList.h"
 
 #include <QCommandLineParser>
 #include <QJsonDocument>

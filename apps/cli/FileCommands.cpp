@@ -3,7 +3,7 @@
 #include "CliFiles.h"
 #include "Commands.h"
 
-#include "files/FieldList.h"
+#include "editor/FieldList.h"
 
 #include <QCommandLineParser>
 

@@ -96,8 +96,9 @@ CapcodeOutcome commitCapcode(int code, CapcodeEdits& edits, CodeplugImage& image
         value = nearestLegalAddress(value);
     }
     text = plainNumber(value);
-    // The replacement of an illegal value is tested too: 0 becoming 8 must not give two codes the
-    // same address.
+    // The replacement of an illegal value is tested too, not only the typed one: 0 becoming 8 while
+    // another code already has 8 would give two codes one address, a codeplug in which the pager
+    // cannot tell the two codes (and their alerts) apart. Refusing it keeps the image as it was.
     if (isDuplicate(edits, code)) {
         out.boxes.push_back(MessageBox::plain(kDuplicateMessage));
         out.text = text;

@@ -48,22 +48,28 @@ FieldOutcome notANumber(const std::string& text) {
     return out;
 }
 
-// A range rule: below low -> low, above high -> high, each with the message.
-struct Ranged {
-    long long value;
-    bool repaired;
-};
-Ranged clampWithMessage(long long v, long long low, long long high, const char* message,
-                        FieldOutcome& out) {
-    if (v < low || v > high) {
-        out.boxes.push_back(MessageBox::plain(message));
-        out.focusBack = true;
-        return {v < low ? low : high, true};
-    }
-    return {v, false};
-}
-
 } // namespace
+
+const RangeRule kTimeRange{1, 99, kTimeMessage, 1, 99};
+const RangeRule kRepeatRange{0, 99, kRepeatMessage, 0, 99};
+const RangeRule kOorTimerRange{10, 600, kOorTimerMessage, 10, 600};
+const RangeRule kLedOnRange{1, 30, kLedOnMessage, 1, 30};
+const RangeRule kLedOffRange{1, 100, kLedOffMessage, 1, 100};
+const RangeRule kBeepRange{1000, 4000, kBeepMessage, 1000, 4000};
+
+bool rangedEntry(const std::string& text, const RangeRule& range, long long& value,
+                 FieldOutcome& out) {
+    if (!parseNumber(text, value)) {
+        out = notANumber(text);
+        return false;
+    }
+    if (value < range.low || value > range.high) {
+        out.boxes.push_back(MessageBox::plain(range.message));
+        out.focusBack = true;
+        value = value < range.low ? range.resetLow : range.resetHigh;
+    }
+    return true;
+}
 
 bool parseNumber(const std::string& text, long long& value) {
     value = 0;
@@ -114,10 +120,9 @@ MessageBox notANumberBox(const std::string& text) {
 
 FieldOutcome timeRule(const std::string& text, CodeplugImage& image, int offset) {
     long long v = 0;
-    if (!parseNumber(text, v))
-        return notANumber(text);
     FieldOutcome out;
-    v = clampWithMessage(v, 1, 99, kTimeMessage, out).value;
+    if (!rangedEntry(text, kTimeRange, v, out))
+        return out;
     image.setByte(offset, timeToByte(int(v)));
     out.text = std::to_string(v);
     out.imageChanged = true;
@@ -126,10 +131,9 @@ FieldOutcome timeRule(const std::string& text, CodeplugImage& image, int offset)
 
 FieldOutcome repeatRule(const std::string& text, CodeplugImage& image, int offset) {
     long long v = 0;
-    if (!parseNumber(text, v))
-        return notANumber(text);
     FieldOutcome out;
-    v = clampWithMessage(v, 0, 99, kRepeatMessage, out).value;
+    if (!rangedEntry(text, kRepeatRange, v, out))
+        return out;
     image.setByte(offset, static_cast<u8>(v));
     out.text = std::to_string(v);
     out.imageChanged = true;
@@ -160,10 +164,9 @@ FieldOutcome cadenceRule(const std::string& text, CodeplugImage& image, int offs
 
 FieldOutcome oorTimerRule(const std::string& text, CodeplugImage& image) {
     long long v = 0;
-    if (!parseNumber(text, v))
-        return notANumber(text);
     FieldOutcome out;
-    v = clampWithMessage(v, 10, 600, kOorTimerMessage, out).value;
+    if (!rangedEntry(text, kOorTimerRange, v, out))
+        return out;
     image.setOorTimer(static_cast<u8>(v / 5));
     image.setOorTimerFiveSecond(true);
     out.text = std::to_string((v / 5) * 5);
@@ -212,10 +215,9 @@ std::optional<MessageBox> ledFlashStayOnQuestion(const CodeplugImage& image, int
 
 FieldOutcome ledOnRule(const std::string& text, CodeplugImage& image) {
     long long v = 0;
-    if (!parseNumber(text, v))
-        return notANumber(text);
     FieldOutcome out;
-    v = clampWithMessage(v, 1, 30, kLedOnMessage, out).value;
+    if (!rangedEntry(text, kLedOnRange, v, out))
+        return out;
     image.setStandbyLedOn(ledTicksFromTenths(int(v), image.newScale()));
     out.text = std::to_string(v);
     out.imageChanged = true;
@@ -224,10 +226,9 @@ FieldOutcome ledOnRule(const std::string& text, CodeplugImage& image) {
 
 FieldOutcome ledOffRule(const std::string& text, CodeplugImage& image) {
     long long v = 0;
-    if (!parseNumber(text, v))
-        return notANumber(text);
     FieldOutcome out;
-    v = clampWithMessage(v, 1, 100, kLedOffMessage, out).value;
+    if (!rangedEntry(text, kLedOffRange, v, out))
+        return out;
     image.setStandbyLedOff(ledTicksFromTenths(int(v), image.newScale()));
     out.text = std::to_string(v);
     out.imageChanged = true;
@@ -236,10 +237,9 @@ FieldOutcome ledOffRule(const std::string& text, CodeplugImage& image) {
 
 FieldOutcome beepRule(const std::string& text, CodeplugImage& image) {
     long long v = 0;
-    if (!parseNumber(text, v))
-        return notANumber(text);
     FieldOutcome out;
-    v = clampWithMessage(v, 1000, 4000, kBeepMessage, out).value;
+    if (!rangedEntry(text, kBeepRange, v, out))
+        return out;
     image.setByte(off::BeepDivider, beepDividerFromHertz(int(v)));
     out.text = std::to_string(beepHertz(image.beepDivider()));
     out.imageChanged = true;
@@ -364,25 +364,26 @@ bool parseFrequencyText(const std::string& text, long long& hz) {
     if (!std::all_of(text.begin(), text.end(),
                      [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
         return false;
-    auto digits = [](const std::string& s) {
+    // Whole megahertz by value, so "00148.5" is 148.5 MHz; 1000 or more reads as 1000 MHz, which
+    // every band refuses. Saturates, so a pasted run of digits cannot overflow.
+    auto megahertz = [](const std::string& s) {
         long long v = 0;
         for (char c : s)
-            v = v * 10 + (c - '0');
+            v = std::min(v * 10 + (c - '0'), 1000LL);
         return v;
     };
     const auto point = text.find('.');
     if (point == std::string::npos) {
-        hz = (text.size() <= 3 ? digits(text) : 1000) * 1000000LL;
+        hz = megahertz(text) * 1000000LL;
         return true;
     }
     const std::string before = text.substr(0, point);
     const std::string after = text.substr(point + 1);
-    long long mhz = before.size() > 4 ? 1000 : digits(before);
-    if (mhz > 1000)
-        mhz = 1000;
+    const long long mhz = megahertz(before);
     long long fraction = 0;
     if (!after.empty() && after.size() <= 4) {
-        fraction = digits(after);
+        for (char c : after)
+            fraction = fraction * 10 + (c - '0');
         for (std::size_t i = after.size(); i < 6; ++i)
             fraction *= 10;
     }

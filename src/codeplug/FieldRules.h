@@ -38,6 +38,27 @@ struct FieldOutcome : RuleOutcome {
 // error icon); the image keeps its value.
 MessageBox notANumberBox(const std::string& text);
 
+// A range rule as data: an entry below low becomes resetLow, one above high resetHigh, each time
+// with the message (a plain box) and the focus back into the field.
+struct RangeRule {
+    long long low = 0;
+    long long high = 0;
+    const char* message = "";
+    long long resetLow = 0;
+    long long resetHigh = 0;
+};
+extern const RangeRule kTimeRange;     // alert times 1..99
+extern const RangeRule kRepeatRange;   // repeat counts 0..99
+extern const RangeRule kOorTimerRange; // out-of-range timer 10..600 s
+extern const RangeRule kLedOnRange;    // standby LED on-time 1..30 tenths
+extern const RangeRule kLedOffRange;   // standby LED off-time 1..100 tenths
+extern const RangeRule kBeepRange;     // beep tone 1000..4000 Hz
+
+// Runs a range rule on a digits text. Returns false (with the not-a-number outcome in out) for a
+// text that is no number; otherwise value is the accepted or reset value and out holds the box.
+bool rangedEntry(const std::string& text, const RangeRule& range, long long& value,
+                 FieldOutcome& out);
+
 // Integer of a digits-only text; an empty text is 0; false for any other character. Saturates far
 // above every range a rule checks.
 bool parseNumber(const std::string& text, long long& value);
@@ -100,7 +121,8 @@ BandRange bandRange(int bandClass, int subBand);
 // The hint of edtFrequency for the band; empty when the hint line keeps its text.
 std::string frequencyHint(int bandClass, int subBand);
 // Hertz of a frequency text by the entry convention (whole megahertz before the point, at most
-// four decimals after it, 1000 MHz for an over-long number). Returns false for a text with a
+// four decimals after it, 1000 MHz for a whole part of 1000 or more; leading zeros count for
+// nothing). Returns false for a text with a
 // second point or a character other than digits and the point.
 bool parseFrequencyText(const std::string& text, long long& hz);
 

@@ -6,7 +6,9 @@
 #include "codeplug/FieldRules.h"
 #include "codeplug/Synth.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 
 namespace tarnholm {
@@ -39,85 +41,37 @@ int intOf(const std::string& text) {
     return v;
 }
 
-// Image offset of the byte a time, cadence or repeat edit stores.
-int alertOffset(const FieldRow& r) {
-    switch (r.binding) {
-    case Binding::CodeTime:
-        return CodeplugImage::codeRecord(r.code) + rec::AlertTime;
-    case Binding::CodeCadence:
-        return CodeplugImage::codeRecord(r.code) + rec::AlertCadence;
-    case Binding::CodeRepeat:
-        return CodeplugImage::codeRecord(r.code) + rec::AlertRepeat;
-    case Binding::OorTime:
-        return off::OorTime;
-    case Binding::OorCadence:
-        return off::OorCadence;
-    case Binding::OorRepeat:
-        return off::OorRepeat;
-    case Binding::PowerTime:
-        return off::PowerOnTime;
-    case Binding::PowerCadence:
-        return off::PowerOnCadence;
-    case Binding::PowerRepeat:
-        return off::PowerOnRepeat;
-    default:
-        throw std::logic_error("no alert byte for " + r.name);
-    }
-}
-
-// Alert-time label 0..5 (codes), 6 (out of range), 7 (power on) and the edits it is made of.
-struct LabelSource {
-    std::string label, time, repeat;
-};
-LabelSource labelSource(int index) {
-    if (index < kCodeCount)
-        return {alertTimeLabelName(index), "edtTime" + digit(index),
-                "edtRepeatcount" + digit(index)};
-    if (index == kCodeCount)
-        return {"lblOutofRangeAlerttime", "edtOutofRangeTime", "edtOutofRangeRepeatcnt"};
-    return {"lblPowerAlertAlerttime", "edtPowerAlertTime", "edtPowerAlertRepeatcnt"};
-}
-int labelIndexOf(const FieldRow& r) {
-    switch (r.binding) {
-    case Binding::CodeTime:
-    case Binding::CodeRepeat:
-        return r.code;
-    case Binding::OorTime:
-    case Binding::OorRepeat:
-        return kCodeCount;
-    case Binding::PowerTime:
-    case Binding::PowerRepeat:
-        return kCodeCount + 1;
-    default:
-        return -1;
-    }
-}
-
-const char* const kOorDependents[] = {"edtOutofRangeTimer",     "chkOutofRangeVIB",
-                                      "chkOutofRangeBEEP",      "chkOutofRangeLED",
-                                      "edtOutofRangeTime",      "edtOutofRangeCadence",
-                                      "edtOutofRangeRepeatcnt", "lblOutofRangeAlerttime"};
-
 } // namespace
+
+class EditorModel::Action {
+public:
+    explicit Action(EditorModel& model) : m_model(model) { ++m_model.m_actionDepth; }
+    ~Action() {
+        if (--m_model.m_actionDepth == 0 && m_model.m_delivery == BoxDelivery::Immediate &&
+            std::uncaught_exceptions() == 0)
+            m_model.deliverPending(*m_model.m_prompter);
+    }
+    Action(const Action&) = delete;
+    Action& operator=(const Action&) = delete;
+
+private:
+    EditorModel& m_model;
+};
 
 EditorModel::EditorModel(CodeplugImage& image, EditorState& state, Prompter& prompter)
     : m_image(image), m_state(state), m_prompter(&prompter), m_views(fieldTable().size()) {
-    for (int k = 0; k < kCodeCount; ++k) {
-        mut(capcodeEditName(k)).text = "0000000";
-        mut("chkVoice" + digit(k)).enabled = false;
-        ControlView& step = mut(stepEditName(k));
-        step.text = std::to_string(m_state.incDecSteps[std::size_t(k)]);
-        step.enabled = false;
+    for (const FieldRow& r : fieldTable()) {
+        ControlView& v = mut(r);
+        if (r.startsDisabled)
+            v.enabled = false;
+        if (r.codec == Codec::Capcode)
+            v.text = "0000000";
+        else if (r.codec == Codec::State || r.codec == Codec::PllPreset)
+            display(r);
     }
-    mut("chkOutofRangeVoice").enabled = false;
-    mut("chkPowerAlertVoice").enabled = false;
-    mut("rgpBandOption").enabled = false;
-    mut("rgpPLLICOption").enabled = false;
-    mut("rgpPLLICOption").item = m_state.pllItem;
-    mut("chkAutoIncrementorDecrement").checked = m_state.autoIncDec;
-    ControlView& incDec = mut("rgpCapCodeAutoIncrementDecrement");
-    incDec.item = m_state.incDecItem;
-    incDec.enabled = m_state.autoIncDec;
+    // The auto increment controls follow their box from the start; the code controls wait for the
+    // first refresh.
+    followEnabling(row("chkAutoIncrementorDecrement"));
 }
 
 const FieldRow& EditorModel::row(std::string_view control) const {
@@ -141,6 +95,15 @@ ControlView& EditorModel::mut(std::string_view control) {
     return m_views[std::size_t(i)];
 }
 
+// Rows are elements of the one table, so their position is their view's index.
+ControlView& EditorModel::mut(const FieldRow& r) {
+    return m_views[std::size_t(&r - fieldTable().data())];
+}
+
+const ControlView& EditorModel::view(const FieldRow& r) const {
+    return m_views[std::size_t(&r - fieldTable().data())];
+}
+
 std::vector<std::string> EditorModel::controlNames() {
     return tarnholm::controlNames();
 }
@@ -149,6 +112,88 @@ SetDialogRequest EditorModel::takeSetDialogRequest() {
     SetDialogRequest r = m_setRequest;
     m_setRequest = {};
     return r;
+}
+
+void EditorModel::syncRevisions() const {
+    if (m_seenViews.size() != m_views.size()) {
+        m_seenViews.assign(m_views.size(), ControlView{});
+        m_revisions.assign(m_views.size(), 0);
+    }
+    for (std::size_t i = 0; i < m_views.size(); ++i)
+        if (!(m_views[i] == m_seenViews[i])) {
+            m_seenViews[i] = m_views[i];
+            m_revisions[i] = ++m_revision;
+        }
+    if (m_hint != m_seenHint) {
+        m_seenHint = m_hint;
+        m_hintRevision = ++m_revision;
+    }
+}
+
+std::vector<std::string> EditorModel::takeChangedControls() {
+    syncRevisions();
+    std::vector<std::string> names;
+    const auto& table = fieldTable();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (m_revisions[i] > m_takenRevision)
+            names.push_back(table[i].name);
+    if (m_hintRevision > m_takenRevision)
+        names.push_back(kHintLineName);
+    m_takenRevision = m_revision;
+    return names;
+}
+
+unsigned long EditorModel::revision() const {
+    syncRevisions();
+    return m_revision;
+}
+
+unsigned long EditorModel::revision(std::string_view control) const {
+    syncRevisions();
+    if (control == kHintLineName)
+        return m_hintRevision;
+    const int i = fieldIndex(control);
+    if (i < 0)
+        throw std::out_of_range("unknown control " + std::string(control));
+    return m_revisions[std::size_t(i)];
+}
+
+bool EditorModel::acceptsText(std::string_view control, std::string_view text) const {
+    return tarnholm::acceptsText(row(control), text);
+}
+
+std::vector<MessageBox> EditorModel::takePendingBoxes() {
+    std::vector<MessageBox> boxes;
+    boxes.swap(m_pending);
+    return boxes;
+}
+
+std::string EditorModel::takeFocusRequest() {
+    std::string f;
+    f.swap(m_focusRequest);
+    return f;
+}
+
+void EditorModel::requestFocus(const std::string& control) {
+    m_focus = control;
+    m_focusRequest = control;
+}
+
+void EditorModel::raise(const MessageBox& box) {
+    m_pending.push_back(box);
+}
+
+void EditorModel::raise(const RuleOutcome& outcome) {
+    for (const MessageBox& box : outcome.boxes)
+        raise(box);
+}
+
+void EditorModel::deliverPending(Prompter& prompter, std::size_t from) {
+    // Taken out first: a box's answer may lead the caller to act on the model again.
+    std::vector<MessageBox> boxes(m_pending.begin() + std::ptrdiff_t(from), m_pending.end());
+    m_pending.resize(from);
+    for (const MessageBox& box : boxes)
+        prompter.show(box);
 }
 
 void EditorModel::setHint(const std::string& hint) {
@@ -186,15 +231,23 @@ void EditorModel::focusCodesFor(const FieldRow& r) {
         m_state.lastFrequencyText = view(r.name).text;
 }
 
-void EditorModel::enter(std::string_view control) {
-    const FieldRow& r = row(control);
+bool EditorModel::enter(std::string_view control) {
+    Action action(*this);
+    return enterRow(row(control));
+}
+
+bool EditorModel::enterRow(const FieldRow& r) {
     if (r.kind == ControlKind::Label)
-        return;
+        return false;
+    if (m_focusHeld && m_focus != r.name)
+        return false;
+    m_focusHeld = false;
     if (r.page != kNoPage && r.page != m_state.activePage)
         setPage(r.page);
     m_focus = r.name;
     m_selectAll = r.kind == ControlKind::Edit;
     focusCodesFor(r);
+    return true;
 }
 
 void EditorModel::enterPageControl() {
@@ -206,6 +259,7 @@ void EditorModel::enterPageControl() {
 }
 
 bool EditorModel::typeKey(std::string_view control, char key) {
+    Action action(*this);
     const FieldRow& r = row(control);
     if (r.kind != ControlKind::Edit || !view(control).enabled)
         return false;
@@ -237,6 +291,7 @@ bool EditorModel::typeKey(std::string_view control, char key) {
 }
 
 void EditorModel::typeText(std::string_view control, std::string_view keys) {
+    Action action(*this);
     for (char c : keys)
         typeKey(control, c);
 }
@@ -287,23 +342,23 @@ FieldOutcome EditorModel::runRule(const FieldRow& r) {
                              m_state.lastFrequencyText};
         out = frequencyRule(text, m_image, ctx);
         m_state.lastFrequencyText = ctx.lastAccepted;
-        if (out.imageChanged) {
-            mut("edtR").text = hex24(m_image.synthR());
-            mut("edtN").text = hex24(m_image.synthN());
-        }
+        if (out.imageChanged)
+            for (const FieldRow& word : fieldTable())
+                if (word.codec == Codec::Hex24)
+                    display(word);
         break;
     }
     case FieldRule::Capcode:
         out = runCapcode(r.code);
         break;
     case FieldRule::Time:
-        out = timeRule(text, m_image, alertOffset(r));
+        out = timeRule(text, m_image, r.offset);
         break;
     case FieldRule::Cadence:
-        out = cadenceRule(text, m_image, alertOffset(r));
+        out = cadenceRule(text, m_image, r.offset);
         break;
     case FieldRule::Repeat:
-        out = repeatRule(text, m_image, alertOffset(r));
+        out = repeatRule(text, m_image, r.offset);
         break;
     case FieldRule::OorTimer:
         out = oorTimerRule(text, m_image);
@@ -334,15 +389,14 @@ FieldOutcome EditorModel::runRule(const FieldRow& r) {
         out = stepRule(text, m_state.incDecSteps[std::size_t(r.code)]);
         break;
     }
-    mut(r.name).text = out.text;
-    const int label = labelIndexOf(r);
-    if (label >= 0)
-        updateAlertLabel(label);
-    show(out);
+    mut(r).text = out.text;
+    displayLabelsOf(r);
+    raise(out);
     return out;
 }
 
 FieldOutcome EditorModel::pressEnter(std::string_view control) {
+    Action action(*this);
     const FieldRow& r = row(control);
     if (r.kind != ControlKind::Edit)
         return {};
@@ -350,106 +404,190 @@ FieldOutcome EditorModel::pressEnter(std::string_view control) {
 }
 
 FieldOutcome EditorModel::leave(std::string_view control) {
+    Action action(*this);
     const FieldRow& r = row(control);
     FieldOutcome out;
-    const bool filling =
-        (r.page == 0 && m_state.fillingPage1) || (r.page == 1 && m_state.fillingPage2);
+    // A control the focus only passed through while a rule held it elsewhere has nothing to check.
+    if (m_focusHeld && m_focus != r.name)
+        return out;
     // The serial number is checked on Enter and as the pending field only.
-    if (r.kind == ControlKind::Edit && !filling && !r.readOnly && view(control).enabled)
+    if (r.kind == ControlKind::Edit && !fillingPageOf(r) && !r.readOnly && view(r).enabled)
         out = runRule(r);
     if (out.focusBack) {
-        m_focus = r.name;
+        requestFocus(r.name);
+        m_focusHeld = true;
         m_selectAll = true;
         focusCodesFor(r);
-    } else if (m_focus == r.name) {
-        m_focus.clear();
+    } else {
+        m_focusHeld = false;
+        if (m_focus == r.name)
+            m_focus.clear();
     }
     return out;
 }
 
 bool EditorModel::moveFocus(std::string_view control) {
+    Action action(*this);
     if (!m_focus.empty() && m_focus != control) {
         const std::string from = m_focus;
         if (leave(from).focusBack)
             return false;
     }
-    enter(control);
-    return true;
+    return enter(control);
 }
 
-void EditorModel::setCodeControlsEnabled(int code, bool on) {
-    const std::string d = digit(code);
-    // The voice boxes stay disabled: this pager family has no voice option in the window.
-    for (const std::string& name : {capcodeEditName(code), "chkDefaultAlert" + d, "chkVIB" + d,
-                                    "chkBEEP" + d, "chkLED" + d, "edtTime" + d, "edtCadence" + d,
-                                    "edtRepeatcount" + d, "btnSet" + d, alertTimeLabelName(code)})
-        mut(name).enabled = on;
-    mut(stepEditName(code)).enabled = on && view("chkAutoIncrementorDecrement").checked;
+bool EditorModel::fillingPageOf(const FieldRow& r) const {
+    return (r.page == 0 && m_state.fillingPage1) || (r.page == 1 && m_state.fillingPage2);
 }
 
-void EditorModel::updateAlertLabel(int index) {
-    const LabelSource s = labelSource(index);
-    mut(s.label).text = alertTimeText(intOf(view(s.time).text), intOf(view(s.repeat).text), 8);
+void EditorModel::updateEnabled(const FieldRow& r) {
+    bool on = true;
+    for (const std::string& box : r.enabledBy)
+        on = on && view(box).checked;
+    mut(r).enabled = on;
 }
 
-void EditorModel::clickCheck(const FieldRow& r) {
-    const bool on = view(r.name).checked;
-    switch (r.binding) {
-    case Binding::CodeFlag:
-        m_image.setCodeFlag(r.code, r.index, on);
+void EditorModel::followEnabling(const FieldRow& source) {
+    for (const FieldRow& r : fieldTable())
+        if (std::find(r.enabledBy.begin(), r.enabledBy.end(), source.name) != r.enabledBy.end())
+            updateEnabled(r);
+}
+
+void EditorModel::displayLabelsOf(const FieldRow& source) {
+    for (const FieldRow& r : fieldTable())
+        if (r.codec == Codec::AlertLabel &&
+            std::find(r.sources.begin(), r.sources.end(), source.name) != r.sources.end())
+            display(r);
+}
+
+void EditorModel::display(const FieldRow& r) {
+    ControlView& v = mut(r);
+    switch (r.codec) {
+    case Codec::None:
         break;
-    case Binding::CodeEnable:
-        setCodeControlsEnabled(r.code, on);
-        if (!on) {
-            m_image.setCodeOff(r.code, true);
-        } else if (isDuplicate(capcodeEdits(), r.code)) {
-            // The disable bit stays set; the user has to change the address first.
-            m_prompter->show(MessageBox::plain(kDuplicateMessage));
-            m_focus = capcodeEditName(r.code);
-            m_selectAll = true;
-            focusCodesFor(row(m_focus));
-        } else {
-            m_image.setCodeOff(r.code, false);
+    case Codec::Bit: {
+        const bool on = m_image.bit(r.offset, r.bit) != r.invert;
+        if (r.kind == ControlKind::Radio)
+            v.item = on ? 1 : 0;
+        else
+            v.checked = on;
+        break;
+    }
+    case Codec::ItemCode: {
+        // A code no item stands for leaves the selection as it is.
+        const int code = m_image.bits(r.offset, r.hiBit, r.loBit);
+        for (std::size_t i = 0; i < r.itemCodes.size(); ++i)
+            if (r.itemCodes[i] == code)
+                v.item = int(i);
+        break;
+    }
+    case Codec::Number:
+        v.text = std::to_string(m_image.byte(r.offset));
+        break;
+    case Codec::Time:
+        v.text = std::to_string(timeFromByte(m_image.byte(r.offset)));
+        break;
+    case Codec::Cadence:
+        v.text = cadenceToText(m_image.byte(r.offset));
+        break;
+    case Codec::Hex24:
+        v.text = hex24(m_image.word24(r.offset));
+        break;
+    case Codec::Text:
+        v.text.clear();
+        for (int i = 0; i < r.size && m_image.byte(r.offset + i) != 0; ++i)
+            v.text += char(m_image.byte(r.offset + i));
+        break;
+    case Codec::Capcode:
+        v.text = displayCapcode(m_image, r.code);
+        break;
+    case Codec::Frequency: {
+        const long long hz =
+            decodeFrequency(m_image, m_state.synth, m_state.bandClass, m_state.subBand);
+        if (m_state.subBand == 0) {
+            const int detected = detectSubBand(hz, m_state.bandClass);
+            if (detected != 0) {
+                m_image.setSubBand(detected);
+                m_state.subBand = detected;
+            }
         }
+        if (synthExactRule(m_image, m_state.synth, m_state.bandClass))
+            m_image.setSynthExact(true);
+        v.text = frequencyText(hz);
         break;
-    case Binding::InvertData:
-        m_image.setInvertData(on);
+    }
+    case Codec::OorTimer:
+        v.text =
+            std::to_string(oorTimerSeconds(m_image, m_state.patchVersion, m_state.oorTimerRuleRan));
         break;
-    case Binding::OorIndicator:
-        m_image.setBit(off::OorTimer, 7, on);
-        for (const char* name : kOorDependents)
-            mut(name).enabled = on;
+    case Codec::LedTenths: {
+        const bool scale = m_image.newScale();
+        int tenths = ledTenthsFromTicks(m_image.word16(r.offset), scale);
+        if (tenths < r.range->low || tenths > r.range->high) {
+            tenths = r.repairTenths;
+            m_image.setWord16(r.offset, ledTicksFromTenths(tenths, scale));
+        }
+        v.text = std::to_string(tenths);
         break;
-    case Binding::OorFlag:
-        m_image.setBit(off::OorFlags, r.index, on);
+    }
+    case Codec::BeepHertz:
+        v.text = std::to_string(beepHertz(m_image.byte(r.offset)));
         break;
-    case Binding::PowerFlag:
-        m_image.setBit(off::PowerOnFlags, r.index, on);
+    case Codec::Battery:
+        v.text = batteryDisplayText(m_image, r.index);
         break;
-    case Binding::ResetKey:
-        m_image.setBit(off::PowerOnFlags, 4, on);
+    case Codec::PllPreset:
+        v.item = m_state.pllItem;
         break;
-    case Binding::LedFlashStayOn:
-        m_image.setBit(off::ScaleFlags, 2, on);
+    case Codec::AlertLabel:
+        v.text = alertTimeText(intOf(view(r.sources[0]).text), intOf(view(r.sources[1]).text), 8);
         break;
-    case Binding::AutoIncDec:
-        m_state.autoIncDec = on;
-        mut("rgpCapCodeAutoIncrementDecrement").enabled = on;
-        for (int k = 0; k < kCodeCount; ++k)
-            mut(stepEditName(k)).enabled = on && view(capcodeCheckName(k)).checked;
-        break;
-    default:
+    case Codec::State:
+        if (r.binding == Binding::AutoIncDec)
+            v.checked = m_state.autoIncDec;
+        else if (r.binding == Binding::IncDecItem)
+            v.item = m_state.incDecItem;
+        else if (r.binding == Binding::IncDecStep)
+            v.text = std::to_string(m_state.incDecSteps[std::size_t(r.code)]);
         break;
     }
 }
 
+void EditorModel::store(const FieldRow& r) {
+    const ControlView& v = view(r);
+    switch (r.codec) {
+    case Codec::Bit:
+        m_image.setBit(r.offset, r.bit,
+                       (r.kind == ControlKind::Radio ? v.item == 1 : v.checked) != r.invert);
+        break;
+    case Codec::ItemCode:
+        m_image.setBits(r.offset, r.hiBit, r.loBit, u8(r.itemCodes[std::size_t(v.item)]));
+        break;
+    case Codec::PllPreset:
+        applyPllPreset(m_image, v.item, m_state.bandClass, m_state.subBand);
+        decodeSynthConfig(m_image, m_state.bandClass, m_state.synth);
+        m_state.pllItem = v.item;
+        break;
+    case Codec::State:
+        if (r.binding == Binding::AutoIncDec)
+            m_state.autoIncDec = v.checked;
+        else if (r.binding == Binding::IncDecItem)
+            m_state.incDecItem = v.item;
+        break;
+    default:
+        break;
+    }
+    if (r.setsDecoderConstants)
+        applyDecoderConstants(m_image, false);
+}
+
 void EditorModel::click(std::string_view control) {
+    Action action(*this);
     const FieldRow& r = row(control);
-    ControlView& v = mut(control);
+    ControlView& v = mut(r);
     if (!v.enabled && !r.alwaysActs)
         return;
-    const bool filling =
-        (r.page == 0 && m_state.fillingPage1) || (r.page == 1 && m_state.fillingPage2);
+    const bool filling = fillingPageOf(r);
     switch (r.kind) {
     case ControlKind::Check:
         v.checked = !v.checked;
@@ -459,7 +597,16 @@ void EditorModel::click(std::string_view control) {
         // help topic and the hint follow the click even when the box kept the focus.
         if (r.hintOnClick)
             focusCodesFor(r);
-        clickCheck(r);
+        followEnabling(r);
+        if (r.binding == Binding::CodeEnable && v.checked && isDuplicate(capcodeEdits(), r.code)) {
+            // The disable bit stays set; the user has to change the address first.
+            raise(MessageBox::plain(kDuplicateMessage));
+            requestFocus(capcodeEditName(r.code));
+            m_selectAll = true;
+            focusCodesFor(row(m_focus));
+        } else {
+            store(r);
+        }
         break;
     case ControlKind::Radio:
         if (v.item >= 0)
@@ -480,48 +627,35 @@ void EditorModel::click(std::string_view control) {
     }
 }
 
-void EditorModel::applyItem(const FieldRow& r, int item) {
-    switch (r.binding) {
-    case Binding::BaudRate: {
-        static const u8 kCodes[3] = {1, 2, 7};
-        m_image.setBaudCode(kCodes[item]);
-        applyDecoderConstants(m_image, false);
-        break;
-    }
-    case Binding::BandOption:
-        m_image.setBit(off::Band, 6, item == 1);
-        break;
-    case Binding::PllOption:
-        applyPllPreset(m_image, item, m_state.bandClass, m_state.subBand);
-        decodeSynthConfig(m_image, m_state.bandClass, m_state.synth);
-        m_state.pllItem = item;
-        break;
-    case Binding::IncDecItem:
-        m_state.incDecItem = item;
-        break;
-    default:
-        break;
-    }
-}
-
 void EditorModel::selectItem(std::string_view control, int item) {
+    Action action(*this);
     const FieldRow& r = row(control);
-    ControlView& v = mut(control);
+    ControlView& v = mut(r);
     if (r.kind != ControlKind::Radio || item < 0 || item >= r.items)
         return;
     if (!v.enabled && !r.alwaysActs)
         return;
     v.item = item;
-    const bool filling =
-        (r.page == 0 && m_state.fillingPage1) || (r.page == 1 && m_state.fillingPage2);
-    if (filling && !r.alwaysActs)
+    if (fillingPageOf(r) && !r.alwaysActs)
         return;
     if (r.hintOnClick)
         setHint(hintFor(r));
-    applyItem(r, item);
+    store(r);
 }
 
 bool EditorModel::commitPending() {
+    return commitPending(*m_prompter);
+}
+
+bool EditorModel::commitPending(Prompter& prompter) {
+    Action action(*this);
+    // Boxes still queued from the last action come first, then the pending field's own.
+    const bool goOn = commitPendingRule();
+    deliverPending(prompter);
+    return goOn;
+}
+
+bool EditorModel::commitPendingRule() {
     const int page = m_state.activePage;
     const int code = page == 0 ? m_state.currentField1 : m_state.currentField2;
     if (code < 0)
@@ -532,7 +666,7 @@ bool EditorModel::commitPending() {
             continue;
         const FieldOutcome out = runRule(r);
         if (out.focusBack) {
-            m_focus = r.name;
+            requestFocus(r.name);
             m_selectAll = true;
         }
         return !out.stopsCommand;
@@ -553,6 +687,8 @@ void EditorModel::setPage(int page) {
 }
 
 void EditorModel::refreshPage(int page) {
+    Action action(*this);
+    m_focusHeld = false;
     m_state.activePage = page;
     m_hint.clear();
     applyDecoderConstants(m_image, m_image.pllType() == 2);
@@ -563,139 +699,37 @@ void EditorModel::refreshPage(int page) {
         m_state.currentField2 = 1;
         setHint(kOorHint);
         m_state.fillingPage2 = true;
-        fillPage1();
+        fillPage(1);
         m_state.fillingPage2 = false;
-        m_focus = "chkOutofRangeIndicator";
+        requestFocus("chkOutofRangeIndicator");
         m_selectAll = false;
     } else {
         m_state.fillingPage1 = true;
-        fillPage0();
+        fillPage(0);
         m_state.fillingPage1 = false;
         const std::string hint = frequencyHint(m_state.bandClass, m_state.subBand);
         if (!hint.empty())
             setHint(hint);
         m_state.currentField1 = 2;
-        m_focus = "edtFrequency";
+        requestFocus("edtFrequency");
         m_selectAll = true;
         m_state.lastFrequencyText = view("edtFrequency").text;
     }
 }
 
-void EditorModel::showCapcode(int code) {
-    mut(capcodeEditName(code)).text = displayCapcode(m_image, code);
-}
-
-void EditorModel::fillPage0() {
-    m_state.pllItem = normalizeSynth(m_image, m_state.bandClass, m_state.subBand, m_state.synth);
-    mut("rgpPLLICOption").item = m_state.pllItem;
-
-    std::string serial;
-    for (int i = 0; i < off::SerialNumberSize; ++i) {
-        const u8 b = m_image.byte(off::SerialNumber + i);
-        if (b == 0)
-            break;
-        serial += char(b);
-    }
-    mut("edtSerialNumber").text = serial;
-    mut("edtR").text = hex24(m_image.synthR());
-    mut("edtN").text = hex24(m_image.synthN());
-
-    const long long hz =
-        decodeFrequency(m_image, m_state.synth, m_state.bandClass, m_state.subBand);
-    if (m_state.subBand == 0) {
-        const int detected = detectSubBand(hz, m_state.bandClass);
-        if (detected != 0) {
-            m_image.setSubBand(detected);
-            m_state.subBand = detected;
-        }
-    }
-    if (synthExactRule(m_image, m_state.synth, m_state.bandClass))
-        m_image.setSynthExact(true);
-    mut("edtFrequency").text = frequencyText(hz);
-
-    switch (m_image.baudCode()) {
-    case 1:
-        mut("rgpCodingFormatBaudRate").item = 0;
-        break;
-    case 2:
-        mut("rgpCodingFormatBaudRate").item = 1;
-        break;
-    case 7:
-        mut("rgpCodingFormatBaudRate").item = 2;
-        break;
-    default:
-        break;
-    }
-    mut("rgpBandOption").item = m_image.narrowBand() ? 1 : 0;
-    mut("chkLEDFlashforever").checked = m_image.ledFlashStayOn();
-
-    for (int k = 0; k < kCodeCount; ++k) {
-        const std::string d = digit(k);
-        const bool on = !m_image.codeOff(k);
-        mut(capcodeCheckName(k)).checked = on;
-        setCodeControlsEnabled(k, on);
-        showCapcode(k);
-        static const char* const kBoxes[5] = {"chkDefaultAlert", "chkVIB", "chkBEEP", "chkVoice",
-                                              "chkLED"};
-        static const int kBits[5] = {alertbit::DefaultAlert, alertbit::Vibrate, alertbit::Beep,
-                                     alertbit::Voice, alertbit::Led};
-        for (int i = 0; i < 5; ++i)
-            mut(kBoxes[i] + d).checked = m_image.codeFlag(k, kBits[i]);
-        mut("edtTime" + d).text = std::to_string(timeFromByte(m_image.alertTimeByte(k)));
-        mut("edtCadence" + d).text = cadenceToText(m_image.alertCadence(k));
-        mut("edtRepeatcount" + d).text = std::to_string(m_image.alertRepeat(k));
-        updateAlertLabel(k);
-    }
-}
-
-void EditorModel::fillPage1() {
-    mut("chkInvertData").checked = m_image.invertData();
+void EditorModel::fillPage(int page) {
+    // The synthesizer configuration is settled before any field decodes the frequency with it.
+    if (page == 0)
+        m_state.pllItem =
+            normalizeSynth(m_image, m_state.bandClass, m_state.subBand, m_state.synth);
+    // Table order: labels come after the edits they are made of. The auto increment settings live
+    // in the state and keep what the user set.
     for (const FieldRow& r : fieldTable())
-        if (r.binding == Binding::Battery)
-            mut(r.name).text = batteryDisplayText(m_image, r.index);
-
-    const bool indicator = m_image.oorIndicator();
-    mut("chkOutofRangeIndicator").checked = indicator;
-    mut("edtOutofRangeTimer").text =
-        std::to_string(oorTimerSeconds(m_image, m_state.patchVersion, m_state.oorTimerRuleRan));
-    for (const char* name : kOorDependents)
-        mut(name).enabled = indicator;
-    struct Group {
-        const char* prefix;
-        int flags, time, cadence, repeat, label;
-    };
-    const Group groups[] = {
-        {"OutofRange", off::OorFlags, off::OorTime, off::OorCadence, off::OorRepeat, kCodeCount},
-        {"PowerAlert", off::PowerOnFlags, off::PowerOnTime, off::PowerOnCadence, off::PowerOnRepeat,
-         kCodeCount + 1},
-    };
-    for (const Group& g : groups) {
-        const std::string p = g.prefix;
-        mut("chk" + p + "VIB").checked = m_image.bit(g.flags, alertbit::Vibrate);
-        mut("chk" + p + "BEEP").checked = m_image.bit(g.flags, alertbit::Beep);
-        mut("chk" + p + "Voice").checked = m_image.bit(g.flags, alertbit::Voice);
-        mut("chk" + p + "LED").checked = m_image.bit(g.flags, alertbit::Led);
-        mut("edt" + p + "Time").text = std::to_string(timeFromByte(m_image.byte(g.time)));
-        mut("edt" + p + "Cadence").text = cadenceToText(m_image.byte(g.cadence));
-        mut("edt" + p + "Repeatcnt").text = std::to_string(m_image.byte(g.repeat));
-        updateAlertLabel(g.label);
-    }
-
-    const bool scale = m_image.newScale();
-    int on = ledTenthsFromTicks(m_image.standbyLedOn(), scale);
-    if (on < 1 || on > 30) {
-        on = kLedOnDefaultTenths;
-        m_image.setStandbyLedOn(ledTicksFromTenths(on, scale));
-    }
-    int offTime = ledTenthsFromTicks(m_image.standbyLedOff(), scale);
-    if (offTime < 1 || offTime > 100) {
-        offTime = kLedOffDefaultTenths;
-        m_image.setStandbyLedOff(ledTicksFromTenths(offTime, scale));
-    }
-    mut("edtPowerLEDON").text = std::to_string(on);
-    mut("edtPowerLEDOFF").text = std::to_string(offTime);
-    mut("edtBEEPFrequency").text = std::to_string(beepHertz(m_image.beepDivider()));
-    mut("chkResetkey").checked = m_image.resetKey();
+        if (r.page == page && r.codec != Codec::State)
+            display(r);
+    for (const FieldRow& r : fieldTable())
+        if (r.page == page && !r.enabledBy.empty())
+            updateEnabled(r);
 }
 
 void EditorModel::completeImage(bool useType2Table) {
@@ -757,12 +791,20 @@ bool EditorModel::applyEntry(std::string_view control, std::string_view value, P
     const FieldRow* r = findField(control);
     if (!r)
         return refuse("unknown control");
-    struct Swap {
-        Prompter*& slot;
-        Prompter* saved;
-        ~Swap() { slot = saved; }
-    } swap{m_prompter, m_prompter};
-    m_prompter = &prompter;
+    Action action(*this);
+    // This entry's boxes go to its prompter; boxes queued before it stay queued.
+    const std::size_t first = m_pending.size();
+    struct Deliver {
+        EditorModel& model;
+        Prompter& prompter;
+        std::size_t first;
+        ~Deliver() {
+            if (std::uncaught_exceptions() == 0)
+                model.deliverPending(prompter, first);
+        }
+    } deliver{*this, prompter, first};
+    // A programmatic entry is not held up by a field that kept the focus.
+    m_focusHeld = false;
 
     if (r->page != kNoPage && r->page != m_state.activePage)
         setPage(r->page);
@@ -789,7 +831,8 @@ bool EditorModel::applyEntry(std::string_view control, std::string_view value, P
         const bool want = value == "1";
         if (v.checked != want)
             click(control);
-        if (r->binding == Binding::CodeEnable && want && m_image.codeOff(r->code))
+        if (r->binding == Binding::CodeEnable && want &&
+            m_image.bit(r->offset, r->bit) == r->invert)
             return false; // the duplicate test kept the code switched off
         return true;
     }

@@ -3,9 +3,33 @@
 // item, enabled), the hint line, the focus codes, and the user's actions on the controls. It
 // works on the one CodeplugImage and EditorState of the run and writes each accepted entry into the
 // image at once, exactly as the window does. The window only mirrors this model; the command-line
-// tool and the Program Pager sequence drive it without a window.
+// tool and the Program Pager sequence drive it without a window. Every row of the field table is
+// displayed, stored and enabled by the same generic code (see FieldTable.h).
 //
-// Message boxes go to the Prompter given at construction (applyEntry may name another one).
+// Message boxes. The boxes a rule raises on a user action (enter, leave, typeKey, pressEnter,
+// moveFocus, click, selectItem) are delivered in one of two ways:
+//   BoxDelivery::Immediate (the default, for the command-line tool, the command layer and tests):
+//     shown through the Prompter given at construction, in order, before the action returns.
+//   BoxDelivery::Queued (the window): kept in order until takePendingBoxes(), so the window shows
+//     them once the focus change has finished, never from inside a focus-out handler.
+// commitPending() and applyEntry() always show theirs (after any still queued) through a Prompter
+// before they return: a command has to know the outcome before it goes on. The checks before
+// programming (completeImage, checkOorTimerForFirmware, confirmLedFlashStayOn, advanceCapcodes)
+// run inside a command and show theirs at once too.
+//
+// The window on this model, in short:
+//   model.setBoxDelivery(BoxDelivery::Queued);
+//   QLineEdit:  validator: validate(text) = model.acceptsText(name, text) ? Acceptable : Invalid
+//               textEdited(t)     -> model.setText(name, t)
+//               returnPressed     -> model.pressEnter(name)
+//               focusInEvent      -> model.enter(name)
+//               focusOutEvent     -> model.leave(name)
+//   QCheckBox:  clicked           -> model.click(name)   (radio groups: model.selectItem(name, i))
+//   after every forwarded action, in a queued call (the focus has settled by then):
+//               for (box : model.takePendingBoxes()) show it as a QMessageBox;
+//               if (auto f = model.takeFocusRequest(); !f.empty()) widget(f)->setFocus();
+//               for (name : model.takeChangedControls()) re-read model.view(name) into the widget
+//               (kHintLineName stands for the hint line, model.hintLine()).
 
 #include "EditorState.h"
 #include "FieldTable.h"
@@ -26,7 +50,15 @@ struct ControlView {
     bool checked = false; // check boxes
     int item = -1;        // radio groups: selected item, -1 none
     bool enabled = true;
+
+    bool operator==(const ControlView&) const = default;
 };
+
+// Where the boxes of user actions go (see the top of this file).
+enum class BoxDelivery { Immediate, Queued };
+
+// Name under which takeChangedControls() reports a change of the hint line.
+constexpr const char* kHintLineName = "lblHelp1";
 
 // The Set dialog a btnSet1..6 press opens, with the groups it shows.
 struct SetDialogRequest {
@@ -63,11 +95,36 @@ public:
     // Set by a btnSet1..6 press; cleared by takeSetDialogRequest().
     SetDialogRequest takeSetDialogRequest();
 
+    // --- For a window: what changed, boxes, focus, text checks -------------------------------
+    // The controls whose view (text, ticked, item, enabled) changed since the last call, in table
+    // order, plus kHintLineName when the hint line changed. The first call reports every control
+    // whose view differs from a default ControlView.
+    std::vector<std::string> takeChangedControls();
+    // A counter that grows with every change of any view, and its value at the last change of one
+    // control's view (0: never changed). Compare with what was shown to skip a repaint.
+    unsigned long revision() const;
+    unsigned long revision(std::string_view control) const;
+    // Whether an edit may hold this whole text: every character passes its key filter and the
+    // text is no longer than the maximum length. What a QValidator wraps: typing, paste, Delete
+    // and selection all end in a whole text. The rule (range, reset) still runs on Enter and leave.
+    bool acceptsText(std::string_view control, std::string_view text) const;
+    void setBoxDelivery(BoxDelivery delivery) { m_delivery = delivery; }
+    BoxDelivery boxDelivery() const { return m_delivery; }
+    // The queued boxes, oldest first (always empty with BoxDelivery::Immediate).
+    std::vector<MessageBox> takePendingBoxes();
+    bool hasPendingBoxes() const { return !m_pending.empty(); }
+    // The control the model wants the focus in ("" for no change): after a rule sent the focus
+    // back into its field, after a refused code check box (its address edit) and after a page
+    // refresh. Cleared by the call.
+    std::string takeFocusRequest();
+
     // --- User actions -----------------------------------------------------------------------
     // Focus enters a control: page code (or CurrentCommand for an F-key button), hint line; the
     // text of an edit is selected so the first key replaces it. A control of the other page first
-    // switches the page (which redisplays it).
-    void enter(std::string_view control);
+    // switches the page (which redisplays it). While a rule holds the focus in its field (leave()
+    // sent it back), entering another control is refused and returns false: the window gets the
+    // focus request and puts the focus back.
+    bool enter(std::string_view control);
     // The page control itself gets the focus: hint line and focus codes cleared.
     void enterPageControl();
     // A key typed into the focused edit: filtered, limited to the maximum length; '\b' deletes,
@@ -79,7 +136,9 @@ public:
     // Enter in an edit: runs its rule. The focus stays.
     FieldOutcome pressEnter(std::string_view control);
     // The focus leaves an edit: runs its rule (serial number and read-only edits have none on
-    // exit). When the rule returns the focus, the control is entered again.
+    // exit). When the rule returns the focus, the control is entered again, the focus request
+    // names it, and it holds the focus until it is entered (a leave of another control meanwhile
+    // runs no rule). The outcome carries the rule's boxes too.
     FieldOutcome leave(std::string_view control);
     // Leaves the focused control and enters another, as Tab or a mouse click does; stays put when
     // the leaving rule returns the focus. Returns whether the focus moved.
@@ -97,6 +156,8 @@ public:
     // focus codes name; returns whether the command may go on. The focus codes start at 0 (the
     // serial number) as in the window, so refresh a page before the first command.
     bool commitPending();
+    // The same, showing the boxes (any still queued first) through prompter.
+    bool commitPending(Prompter& prompter);
     // After Program Pager: the active page's code becomes -1 and CurrentCommand 2.
     void programFinished();
     // Switches the page (0 "POCSAG Address Option", 1 "Standard Option") and redisplays it.
@@ -129,7 +190,8 @@ public:
     // runs as on Enter; check box: "0" or "1"; radio group: the item number. Returns whether the
     // entry was accepted (a repaired value is accepted; a rejected cadence, a duplicate capcode, a
     // bad serial number, a frequency the pager cannot take, a disabled or read-only control, a
-    // button or label are not). why gets a short reason for a refusal that showed no box.
+    // button or label are not). why gets a short reason for a refusal that showed no box. The
+    // entry's boxes are shown through prompter, in order, before it returns.
     bool applyEntry(std::string_view control, std::string_view value, Prompter& prompter,
                     std::string* why = nullptr);
 
@@ -137,23 +199,39 @@ public:
     static std::vector<std::string> controlNames();
 
 private:
+    // Marks a user action: the outermost one delivers the boxes raised meanwhile (Immediate).
+    class Action;
+
     ControlView& mut(std::string_view control);
+    ControlView& mut(const FieldRow& r);
+    const ControlView& view(const FieldRow& r) const;
     const FieldRow& row(std::string_view control) const;
     void setHint(const std::string& hint);
     void focusCodesFor(const FieldRow& r);
     std::string hintFor(const FieldRow& r) const;
     FieldOutcome runRule(const FieldRow& r);
     FieldOutcome runCapcode(int code);
+    bool enterRow(const FieldRow& r);
+    bool commitPendingRule();
+    // Shows a check's boxes at once (the checks before programming).
     void show(const RuleOutcome& outcome);
-    void clickCheck(const FieldRow& r);
-    void applyItem(const FieldRow& r, int item);
-    void setCodeControlsEnabled(int code, bool on);
-    void updateAlertLabel(int labelIndex);
-    void fillPage0();
-    void fillPage1();
-    void showCapcode(int code);
+    // A box of a user action: queued, delivered by the outermost Action.
+    void raise(const MessageBox& box);
+    void raise(const RuleOutcome& outcome);
+    void deliverPending(Prompter& prompter, std::size_t from = 0);
+    void requestFocus(const std::string& control);
+    // The generic field code: show a row from the image (with the repairs the display writes
+    // back), store a check box or radio group into the image, follow the enabling rows.
+    void display(const FieldRow& r);
+    void store(const FieldRow& r);
+    void followEnabling(const FieldRow& source);
+    void updateEnabled(const FieldRow& r);
+    void displayLabelsOf(const FieldRow& source);
+    void fillPage(int page);
+    bool fillingPageOf(const FieldRow& r) const;
     CapcodeEdits capcodeEdits() const;
     void takeCapcodeTexts(const CapcodeEdits& edits);
+    void syncRevisions() const;
 
     CodeplugImage& m_image;
     EditorState& m_state;
@@ -163,6 +241,20 @@ private:
     std::string m_focus;
     bool m_selectAll = false;
     SetDialogRequest m_setRequest;
+
+    BoxDelivery m_delivery = BoxDelivery::Immediate;
+    std::vector<MessageBox> m_pending;
+    int m_actionDepth = 0;
+    std::string m_focusRequest;
+    bool m_focusHeld = false; // a rule sent the focus back into m_focus
+
+    // Change bookkeeping, brought up to date lazily (views are compared, not instrumented).
+    mutable std::vector<ControlView> m_seenViews;
+    mutable std::string m_seenHint;
+    mutable std::vector<unsigned long> m_revisions;
+    mutable unsigned long m_hintRevision = 0;
+    mutable unsigned long m_revision = 0;
+    unsigned long m_takenRevision = 0;
 };
 
 // Convenience for the Program Pager sequence: the auto increment/decrement after success.

@@ -1,8 +1,41 @@
 #include "CliRunner.h"
 
+#include "files/DefaultCodeplug.h"
+#include "files/SRecord.h"
+
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using namespace tarnholm;
+
+namespace {
+
+QString writeCodeplug(const QTemporaryDir& dir, const QString& name, CodeplugImage image) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray::fromStdString(formatSRecords(image)));
+    return path;
+}
+
+// The default codeplug with patch version 3 in its data area (checksum kept) and an out-of-range
+// timer of 24 in whole seconds.
+CodeplugImage patch3WholeSeconds() {
+    CodeplugImage image = defaultCodeplug();
+    const int end = image.dataStart() + image.dataLength();
+    image.setByte(end - 3, 3);
+    image.setWord16(end - 2,
+                    invertedSum16(image.data() + image.dataStart(), image.dataLength() - 2));
+    image.setOorTimerFiveSecond(false);
+    image.setOorTimer(24);
+    image.storeBlockChecksums();
+    return image;
+}
+
+} // namespace
 
 TEST(CliDump, DefaultAsJsonUsesFieldNames) {
     const CliRun r = runCli({"dump", "--default", "--json"});
@@ -34,4 +67,52 @@ TEST(CliDump, ReadableFormAndUsageErrors) {
     const CliRun help = runCli({"dump", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("--json"));
+}
+
+// Patch version 3 counts the timer in five-second units whatever the unit bit says: dump shows
+// what the editor shows after a load.
+TEST(CliDump, OutOfRangeTimerAsTheEditorShowsIt) {
+    QTemporaryDir dir;
+    const QString path = writeCodeplug(dir, "p3.dat", patch3WholeSeconds());
+    const CliRun r = runCli({"dump", "--json", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(o["OorTimer"].toInt(), 120);
+    EXPECT_EQ(o["PatchVersion"].toInt(), 3);
+    EXPECT_FALSE(o["OorTimerFiveSecond"].toBool());
+}
+
+TEST(CliEdit, RefusesAnEntryTheWindowWouldNotTake) {
+    QTemporaryDir dir;
+    CodeplugImage image = defaultCodeplug();
+    image.setBit(off::OorTimer, 7, false); // out-of-range indicator off
+    image.storeBlockChecksums();
+    const QString path = writeCodeplug(dir, "a.dat", image);
+    struct Case {
+        QStringList sets;
+        int exitCode;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"edtOutofRangeTimer=300"}, 1, "edtOutofRangeTimer=300 refused: control is disabled"},
+        {{"chkOutofRangeIndicator=1", "edtOutofRangeTimer=300"}, 0, ""},
+        {{"chkOutofRangeIndicator=1", "chkOutofRangeIndicator=0", "edtOutofRangeTimer=300"},
+         1,
+         "refused: control is disabled"},
+        {{"chkOutofRangeVoice=1"}, 1, "refused: control is disabled"},
+        {{"edtFrequency=00931"}, 0, ""},
+        {{"edtFrequency=00930.5125"}, 1, "longer than 8 characters"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sets.join(' ').toStdString());
+        QStringList args{"edit", path, "-o", dir.filePath("out" + QString::number(n++))};
+        for (const QString& set : c.sets)
+            args << "--set" << set;
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.constData();
+        EXPECT_EQ(QFile::exists(dir.filePath("out" + QString::number(n - 1) + ".dat")),
+                  c.exitCode == 0);
+    }
 }

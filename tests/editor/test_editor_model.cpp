@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace tarnholm;
@@ -886,4 +887,241 @@ TEST(EditorModel, PllChoiceAppliesItsPreset) {
     EXPECT_EQ(w.state.pllItem, 3);
     w.model.refreshPage(0);
     EXPECT_EQ(w.model.item("rgpPLLICOption"), 3);
+}
+
+TEST(EditorModel, QueuedBoxesWaitForTheWindowAndTheFieldHoldsTheFocus) {
+    Window w;
+    EditorModel& m = w.model;
+    if (!m.checked("chkCapCode1"))
+        m.click("chkCapCode1");
+    m.setBoxDelivery(BoxDelivery::Queued);
+    m.takeFocusRequest();
+    // Focus-in on edtTime1, "0" typed, then Tab: the window sees focus-out of edtTime1 and
+    // focus-in on edtCadence1 before it may show anything.
+    EXPECT_TRUE(m.enter("edtTime1"));
+    m.setText("edtTime1", "0");
+    const FieldOutcome out = m.leave("edtTime1");
+    EXPECT_TRUE(out.focusBack);
+    EXPECT_EQ(out.boxes.size(), 1u);
+    EXPECT_FALSE(m.enter("edtCadence1"));
+    EXPECT_TRUE(w.prompter.boxes.empty());
+    EXPECT_EQ(m.currentField1(), 21);
+    EXPECT_EQ(m.hintLine(), "Enter the pager Time for Code A (Numeric, 1-99)");
+    // The focus passing through edtCadence1 on its way back runs no rule of its own.
+    const CodeplugImage before = w.image;
+    m.setText("edtCadence1", "10");
+    EXPECT_TRUE(m.leave("edtCadence1").boxes.empty());
+    EXPECT_EQ(w.image, before);
+
+    // The queued call: the boxes in order, then the focus.
+    const std::vector<MessageBox> boxes = m.takePendingBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], MessageBox::plain(kTimeMsg));
+    EXPECT_TRUE(m.takePendingBoxes().empty());
+    EXPECT_EQ(m.takeFocusRequest(), "edtTime1");
+    EXPECT_EQ(m.takeFocusRequest(), "");
+    EXPECT_TRUE(m.enter("edtTime1"));
+    EXPECT_EQ(m.text("edtTime1"), "1");
+    EXPECT_EQ(w.image.alertTimeByte(0), 0);
+    // Now valid: the next Tab goes on.
+    EXPECT_TRUE(m.leave("edtTime1").boxes.empty());
+    EXPECT_TRUE(m.enter("edtCadence1"));
+    EXPECT_TRUE(w.prompter.boxes.empty());
+}
+
+TEST(EditorModel, CommandsAndEntriesShowTheirBoxesThroughAPrompterInOrder) {
+    Window w;
+    EditorModel& m = w.model;
+    if (!m.checked("chkCapCode1"))
+        m.click("chkCapCode1");
+    m.setBoxDelivery(BoxDelivery::Queued);
+    // A box still queued when a command starts comes first, then the pending field's own.
+    m.enter("edtTime1");
+    m.setText("edtTime1", "0");
+    m.pressEnter("edtTime1");
+    m.setText("edtCadence1", "1010");
+    m.enter("edtCadence1");
+    ASSERT_TRUE(m.hasPendingBoxes());
+    RecordingPrompter command;
+    EXPECT_FALSE(m.commitPending(command));
+    EXPECT_EQ(command.boxes, (std::vector<MessageBox>{MessageBox::plain(kTimeMsg), kCadenceBox}));
+    EXPECT_FALSE(m.hasPendingBoxes());
+    EXPECT_EQ(m.takeFocusRequest(), "edtCadence1");
+
+    // An entry's boxes go to the entry's prompter; what was queued before stays queued.
+    m.enter("edtRepeatcount1");
+    m.setText("edtRepeatcount1", "100");
+    m.pressEnter("edtRepeatcount1");
+    RecordingPrompter entry;
+    EXPECT_TRUE(m.applyEntry("edtPowerAlertTime", "0", entry));
+    EXPECT_EQ(entry.boxes, std::vector<MessageBox>{MessageBox::plain(kTimeMsg)});
+    const std::vector<MessageBox> left = m.takePendingBoxes();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].text, "*** Invalid Repeat count ***\n\nRepeat count is out of range!\nVaild "
+                            "range is 0 to 99.");
+    EXPECT_TRUE(w.prompter.boxes.empty());
+
+    // Immediate delivery (the default): the same action shows its box before it returns.
+    Window h;
+    h.model.enter("edtPowerAlertTime");
+    h.model.setText("edtPowerAlertTime", "0");
+    h.model.pressEnter("edtPowerAlertTime");
+    EXPECT_EQ(h.boxTexts(), std::vector<std::string>{kTimeMsg});
+    EXPECT_FALSE(h.model.hasPendingBoxes());
+}
+
+TEST(EditorModel, RefusedCodeBoxAsksForItsAddressEdit) {
+    Window w;
+    EditorModel& m = w.model;
+    m.setBoxDelivery(BoxDelivery::Queued);
+    if (!m.checked("chkCapCode1"))
+        m.click("chkCapCode1");
+    if (m.checked("chkCapCode3"))
+        m.click("chkCapCode3");
+    ASSERT_FALSE(m.hasPendingBoxes());
+    m.setText("edtCodeC", m.text("edtCodeA"));
+    m.takeFocusRequest();
+    m.click("chkCapCode3");
+    EXPECT_EQ(m.takePendingBoxes(),
+              std::vector<MessageBox>{MessageBox::plain("ERROR: Duplicate codes exists.")});
+    EXPECT_EQ(m.takeFocusRequest(), "edtCodeC");
+    EXPECT_TRUE(w.image.codeOff(2));
+}
+
+TEST(EditorModel, ChangedControlsNameExactlyWhatChanged) {
+    Window w;
+    EditorModel& m = w.model;
+    m.setPage(1);
+    if (!m.checked("chkOutofRangeIndicator"))
+        m.click("chkOutofRangeIndicator");
+    m.takeChangedControls();
+    const unsigned long timerBefore = m.revision("edtOutofRangeTimer");
+    const unsigned long vibBefore = m.revision("chkPowerAlertVIB");
+    const unsigned long before = m.revision();
+
+    m.click("chkOutofRangeIndicator");
+    std::vector<std::string> changed = m.takeChangedControls();
+    std::sort(changed.begin(), changed.end());
+    std::vector<std::string> expected = {
+        "chkOutofRangeIndicator", "edtOutofRangeTimer",     "chkOutofRangeVIB",
+        "chkOutofRangeBEEP",      "chkOutofRangeLED",       "edtOutofRangeTime",
+        "edtOutofRangeCadence",   "edtOutofRangeRepeatcnt", "lblOutofRangeAlerttime"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(changed, expected);
+    EXPECT_GT(m.revision("edtOutofRangeTimer"), timerBefore);
+    EXPECT_EQ(m.revision("chkPowerAlertVIB"), vibBefore);
+    EXPECT_GT(m.revision(), before);
+    EXPECT_TRUE(m.takeChangedControls().empty());
+
+    // A rule's repair: the edit and its label; then the hint line of the next control.
+    ASSERT_TRUE(m.applyEntry("edtPowerAlertTime", "5", w.prompter));
+    ASSERT_TRUE(m.applyEntry("edtPowerAlertRepeatcnt", "2", w.prompter));
+    m.enter("edtPowerAlertTime");
+    m.takeChangedControls();
+    m.setText("edtPowerAlertTime", "0");
+    EXPECT_TRUE(m.moveFocus("edtPowerAlertTime")); // staying put runs no rule
+    EXPECT_TRUE(w.prompter.boxes.empty());
+    m.leave("edtPowerAlertTime");
+    EXPECT_EQ(w.boxTexts(), std::vector<std::string>{kTimeMsg});
+    changed = m.takeChangedControls();
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, (std::vector<std::string>{"edtPowerAlertTime", "lblPowerAlertAlerttime"}));
+    EXPECT_TRUE(m.enter("edtPowerAlertTime"));
+    m.leave("edtPowerAlertTime");
+    EXPECT_TRUE(m.enter("chkResetkey"));
+    EXPECT_EQ(m.takeChangedControls(), std::vector<std::string>{kHintLineName});
+}
+
+TEST(EditorModel, WholeTextCheckForAValidator) {
+    Window w;
+    struct Case {
+        const char* control;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"edtTime1", "", true},
+        {"edtTime1", "42", true},
+        {"edtTime1", "123", false}, // longer than the edit takes
+        {"edtTime1", "4a", false},
+        {"edtTime1", "4\b", false},
+        {"edtCadence1", "01100", true},
+        {"edtCadence1", "012", false},
+        {"edtFrequency", "00148.5", true},
+        {"edtFrequency", "930.51259", false},
+        {"edtFrequency", "148,5", false},
+        {"edtIncDec1", "8", true},
+        {"edtIncDec1", "9", false},
+        {"edtUp1", "1.25", true},
+        {"edtSerialNumber", "qkapabc123", true},
+        {"edtSerialNumber", "QKAP-BC123", false},
+        {"edtPagerPassword", "ab 12", true},
+        {"edtDisplayEntry", "12-3 4", true},
+        {"edtDisplayEntry", "12a", false},
+        {"chkVIB1", "1", false},
+        {"lblAlerttime1", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(w.model.acceptsText(c.control, c.text), c.accepted)
+            << c.control << " '" << c.text << "'";
+    EXPECT_THROW(w.model.acceptsText("edtNoSuchThing", ""), std::out_of_range);
+}
+
+// Every check box and radio group bound to a bit or a bit field: the display follows the image,
+// and a click or a choice writes exactly those bits and nothing else.
+TEST(EditorModel, EveryBoundBitDisplaysAndStoresItsOwnBits) {
+    Window w;
+    EditorModel& m = w.model;
+    for (int k = 0; k < kCodeCount; ++k)
+        if (!m.checked(capcodeCheckName(k)))
+            m.click(capcodeCheckName(k));
+    m.setPage(1);
+    if (!m.checked("chkOutofRangeIndicator"))
+        m.click("chkOutofRangeIndicator");
+    ASSERT_TRUE(w.prompter.boxes.empty());
+    int walked = 0;
+    for (const FieldRow& r : fieldTable()) {
+        if (r.codec != Codec::Bit && r.codec != Codec::ItemCode)
+            continue;
+        SCOPED_TRACE(r.name);
+        ++walked;
+        m.refreshPage(r.page);
+        if (r.codec == Codec::Bit) {
+            const bool bit = w.image.bit(r.offset, r.bit);
+            w.image.setBit(r.offset, r.bit, !bit);
+            m.refreshPage(r.page);
+            const bool shown =
+                r.kind == ControlKind::Radio ? m.item(r.name) == 1 : m.checked(r.name);
+            EXPECT_EQ(shown, !bit != r.invert);
+            if (!m.enabled(r.name) && !r.alwaysActs)
+                continue; // the voice boxes
+            const CodeplugImage before = w.image;
+            if (r.kind == ControlKind::Radio)
+                m.selectItem(r.name, shown ? 0 : 1);
+            else
+                m.click(r.name);
+            CodeplugImage expected = before;
+            expected.setBit(r.offset, r.bit, bit);
+            EXPECT_EQ(w.image, expected);
+        } else {
+            for (std::size_t item = 0; item < r.itemCodes.size(); ++item) {
+                m.selectItem(r.name, int(item));
+                EXPECT_EQ(w.image.bits(r.offset, r.hiBit, r.loBit), r.itemCodes[item]);
+                m.refreshPage(r.page);
+                EXPECT_EQ(m.item(r.name), int(item));
+            }
+        }
+    }
+    EXPECT_EQ(walked, 6 + 6 * 5 + 2 + 3 + 8 + 1);
+    EXPECT_TRUE(w.prompter.boxes.empty());
+}
+
+TEST(EditorModel, FrequencyWithLeadingZeros) {
+    Window w(BandVhf, 1);
+    EXPECT_TRUE(w.model.applyEntry("edtFrequency", "00150.5", w.prompter));
+    EXPECT_TRUE(w.prompter.boxes.empty());
+    EXPECT_EQ(w.model.text("edtFrequency"), "150.5000");
+    EXPECT_TRUE(w.model.applyEntry("edtFrequency", "0149", w.prompter));
+    EXPECT_EQ(w.model.text("edtFrequency"), "149.0000");
+    EXPECT_TRUE(w.prompter.boxes.empty());
 }

@@ -363,6 +363,14 @@ TEST(FieldRules, FrequencyTextConversion) {
         {"12345.1", 1000100000},
         {"1500.0", 1000000000},
         {"", 0},
+        // Leading zeros count for nothing; 1000 MHz stands for a value of 1000 or more.
+        {"00148.5", 148500000},
+        {"0148", 148000000},
+        {"00000148", 148000000},
+        {"0999.9999", 999999900},
+        {"1000", 1000000000},
+        {"99999999", 1000000000},
+        {"000.5", 500000},
     };
     for (const Case& c : cases) {
         long long hz = -1;
@@ -469,4 +477,43 @@ TEST(FieldRules, AlertTimeLabelLinesUp) {
     EXPECT_EQ(alertTimeText(99, 99, 8), "392.04 Sec.");
     EXPECT_EQ(alertTimeText(0, 5, 8), "    0.00 Sec.");
     EXPECT_EQ(alertTimeText(99, 99, 16), "784.08 Sec.");
+}
+
+// The range rows: a value below the range becomes resetLow, one above resetHigh, each with the
+// row's message; a value inside passes without a box.
+TEST(FieldRules, RangeRowsRepairToTheirResets) {
+    const RangeRule* const rows[] = {&kTimeRange,  &kRepeatRange, &kOorTimerRange,
+                                     &kLedOnRange, &kLedOffRange, &kBeepRange};
+    for (const RangeRule* row : rows) {
+        SCOPED_TRACE(row->message);
+        struct Case {
+            long long entered, value;
+            bool box;
+        };
+        const Case cases[] = {{row->low, row->low, false},
+                              {row->high, row->high, false},
+                              {row->high + 1, row->resetHigh, true},
+                              {99999999, row->resetHigh, true}};
+        for (const Case& c : cases) {
+            FieldOutcome out;
+            long long v = -1;
+            ASSERT_TRUE(rangedEntry(std::to_string(c.entered), *row, v, out));
+            EXPECT_EQ(v, c.value) << c.entered;
+            EXPECT_EQ(out.boxes.size(), c.box ? 1u : 0u) << c.entered;
+            EXPECT_EQ(out.focusBack, c.box);
+        }
+        if (row->low > 0) {
+            FieldOutcome out;
+            long long v = -1;
+            ASSERT_TRUE(rangedEntry(std::to_string(row->low - 1), *row, v, out));
+            EXPECT_EQ(v, row->resetLow);
+            ASSERT_EQ(out.boxes.size(), 1u);
+            EXPECT_EQ(out.boxes[0], MessageBox::plain(row->message));
+        }
+        FieldOutcome out;
+        long long v = 0;
+        EXPECT_FALSE(rangedEntry("1.5", *row, v, out));
+        EXPECT_TRUE(out.rejected);
+        EXPECT_TRUE(out.stopsCommand);
+    }
 }

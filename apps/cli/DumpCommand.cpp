@@ -21,9 +21,6 @@ QJsonValue jsonValue(const FieldValue& f) {
     case FieldValue::Kind::Flag:
         return f.flag;
     case FieldValue::Kind::Number:
-        // Capcodes and the like keep their readable form (addresses with leading zeros).
-        if (f.name.rfind("Capcode", 0) == 0)
-            return QString::fromStdString(f.text);
         return static_cast<qint64>(f.number);
     case FieldValue::Kind::Text:
         break;

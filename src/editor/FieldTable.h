@@ -1,8 +1,10 @@
 #pragma once
 // Every control of the two editor pages, described once: its name (also the widget's object name),
-// page, focus code, hint, key filter, maximum length, rule and where its value lives. The editor
-// model displays, filters, validates and stores every row through this table, and the window
-// builds its controls from it. The per-code controls of codes A..F are generated from one family.
+// page, focus code, hint, key filter, maximum length, rule, where its value lives (offset, bits,
+// codec), which check boxes enable it and how dump lists it. The editor model displays, filters,
+// validates, stores and enables every row through this table, the command-line dump and diff list
+// the fields from it, and the window builds its controls from it. The per-code controls of codes
+// A..F are generated from one family.
 
 #include "codeplug/FieldRules.h"
 
@@ -31,7 +33,8 @@ enum class FieldRule {
     Step,
 };
 
-// Where a control's value lives. index: the code (0..5), the alert bit, the battery index.
+// What a control's value is, by name (the data the generic code works with is in the row's codec,
+// offset and bits). index: the alert bit or the battery index.
 enum class Binding {
     None,
     SerialNumber,   // 493..502

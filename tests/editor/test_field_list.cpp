@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 
 using namespace tarnholm;
@@ -184,4 +185,18 @@ TEST(FieldList, TheImageIsNotChanged) {
     for (const char* key : {"BandClass", "PllType", "PatchVersion", "CodeA.ExtendId0",
                             "CodeF.SetRepeat", "NewScale", "OorTimerFiveSecond"})
         EXPECT_TRUE(byKey.count(key)) << key;
+}
+
+// Any bytes at all (dump and diff only see loaded files, but the list must not rely on it).
+TEST(FieldList, AnyImageIsListedWholly) {
+    std::mt19937 random(20261212);
+    const std::size_t count = listFields(defaultCodeplug()).size();
+    for (int i = 0; i < 200; ++i) {
+        CodeplugImage image;
+        for (u8& b : image.bytes())
+            b = static_cast<u8>(random());
+        const CodeplugImage before = image;
+        EXPECT_EQ(listFields(image).size(), count);
+        EXPECT_EQ(image, before);
+    }
 }

@@ -3,21 +3,27 @@
 
 #include "codeplug/Capcodes.h"
 #include "codeplug/FieldRules.h"
+#include "codeplug/Synth.h"
 #include "editor/EditorModel.h"
 #include "editor/FieldList.h"
 #include "files/CodeplugFile.h"
 #include "files/DefaultCodeplug.h"
+#include "files/LoadSave.h"
 #include "files/SRecord.h"
 #include "patches/Patches.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
 
 using namespace tarnholm;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,6 +64,22 @@ std::vector<Sample> samples() {
             image.setNewScale(scale);
             out.push_back({out[i].name + ", whole seconds, scale " + std::to_string(scale), image});
         }
+    // The other band classes.
+    const struct {
+        int bandClass, subBand;
+        long long hz;
+    } bands[] = {{BandVhf, 1, 150012500}, {BandVhf, 7, 140000000}, {BandUhf, 5, 465512500}};
+    for (const auto& band : bands) {
+        CodeplugImage image = defaultCodeplug();
+        image.setByte(off::Band, static_cast<u8>((band.subBand << 3) | (band.bandClass << 1)));
+        applyPllPreset(image, 0, band.bandClass, band.subBand);
+        SynthParams p;
+        decodeSynthConfig(image, band.bandClass, p);
+        storeEncoding(image, encodeFrequency(band.hz, p.pllType, band.bandClass, band.subBand == 6,
+                                             p.refHz, p.ifHz));
+        out.push_back(
+            {"band " + std::to_string(band.bandClass) + "/" + std::to_string(band.subBand), image});
+    }
     // Repairs the display writes back, and values the editor has no item for.
     CodeplugImage repaired = defaultCodeplug();
     repaired.setCapcodeWord(2, 0);
@@ -83,17 +105,22 @@ TEST(FieldList, DumpShowsWhatTheEditorShowsForEveryField) {
         SCOPED_TRACE(sample.name);
         const std::vector<FieldValue> fields = listFields(sample.image);
 
-        // The editor after a Load of the image's file.
-        FileBuffers buffers;
-        CodeplugImage written = sample.image;
-        buffers.text = formatSRecords(written);
+        // The editor after the Load command read the image's file.
+        const fs::path path = fs::temp_directory_path() /
+                              ("tarnholm-field-list-" + std::to_string(::getpid()) + ".dat");
+        {
+            std::ofstream file(path, std::ios::binary);
+            file << formatSRecords(sample.image);
+        }
         CodeplugImage image;
         EditorState state;
-        state.bandClass = sample.image.bandClass();
+        FileBuffers buffers;
         RecordingPrompter prompter;
         NullProgress progress;
-        ASSERT_TRUE(readCodeplugText(buffers, image, state, prompter, progress));
-        ASSERT_EQ(image, sample.image);
+        FileContext ctx{image, state, buffers, prompter, progress};
+        const LoadStatus loaded = loadCodeplugFile(path, ctx);
+        fs::remove(path);
+        ASSERT_EQ(loaded, LoadStatus::Accepted);
         EditorModel editor(image, state, prompter);
         editor.refreshPage(0);
         editor.refreshPage(1);

@@ -809,8 +809,13 @@ bool EditorModel::applyEntry(std::string_view control, std::string_view value, P
     if (r->page != kNoPage && r->page != m_state.activePage)
         setPage(r->page);
     const ControlView& v = view(control);
-    if (!v.enabled && !r->alwaysActs)
+    if (!v.enabled && !r->alwaysActs) {
+        // Name the box that disables it, so the entry can be made in the window's order.
+        for (const std::string& box : r->enabledBy)
+            if (!view(box).checked)
+                return refuse("control is disabled while " + box + " is unticked");
         return refuse("control is disabled");
+    }
     switch (r->kind) {
     case ControlKind::Edit: {
         if (r->readOnly && r->rule != FieldRule::SerialNumber)

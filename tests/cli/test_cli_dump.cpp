@@ -94,7 +94,10 @@ TEST(CliEdit, RefusesAnEntryTheWindowWouldNotTake) {
         const char* said;
     };
     const Case cases[] = {
-        {{"edtOutofRangeTimer=300"}, 1, "edtOutofRangeTimer=300 refused: control is disabled"},
+        {{"edtOutofRangeTimer=300"},
+         1,
+         "edtOutofRangeTimer=300 refused: control is disabled while chkOutofRangeIndicator is "
+         "unticked"},
         {{"chkOutofRangeIndicator=1", "edtOutofRangeTimer=300"}, 0, ""},
         {{"chkOutofRangeIndicator=1", "chkOutofRangeIndicator=0", "edtOutofRangeTimer=300"},
          1,

@@ -2,6 +2,7 @@
 // closing and help to the models. The rules themselves are tested headless.
 
 #include "editor/HelpTopics.h"
+#include "ui/dialogs/MainHelpDriver.h"
 #include "ui/dialogs/TFormEditor.h"
 #include "ui/dialogs/TFormHelp.h"
 
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +314,78 @@ TEST(TFormHelp, ShowsTheTextModallyAndEmptiesItAfterwards) {
     EXPECT_LE((centre - main.frameGeometry().center()).manhattanLength(), 2);
     EXPECT_TRUE(help.text().isEmpty());
     EXPECT_FALSE(help.isVisible());
+}
+
+// A main window with one field and "F1 Help", the three focus codes and the driver.
+struct MainWindow {
+    QWidget window;
+    QLineEdit* edtCodeC = new QLineEdit(&window);
+    QPushButton* btnF1Help = new QPushButton("F1 Help", &window);
+    TFormHelp help{&window};
+    int field1 = 34, field2 = -1, command = -1;
+    MainHelpDriver driver{&window, btnF1Help, &help, field1, field2, command, [] { return 0; }};
+    std::vector<std::string> shown;
+
+    explicit MainWindow(bool record = true) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(edtCodeC);
+        layout->addWidget(btnF1Help);
+        if (record)
+            driver.setPresenter([this](const std::string& text) { shown.push_back(text); });
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        edtCodeC->setFocus();
+    }
+};
+
+TEST(MainHelpDriver, KeyAndButtonOnTheMainWindow) {
+    const std::string code = helpText(findHelpTopic(HelpPage::Address, 34)->lines);
+    {
+        // F1 in edtCodeC shows "Code"; Tab onto "F1 Help", half a second, Space: nothing.
+        MainWindow w;
+        w.driver.helpKey();
+        EXPECT_EQ(w.shown, std::vector{code});
+        QTest::keyClick(w.edtCodeC, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), w.btnF1Help);
+        EXPECT_TRUE(w.driver.tmrTime().isActive());
+        EXPECT_EQ(w.driver.tmrTime().interval(), 200);
+        QTRY_VERIFY_WITH_TIMEOUT(w.driver.state().focusTicks() >= 2, 5000);
+        QTest::keyClick(w.btnF1Help, Qt::Key_Space);
+        EXPECT_EQ(w.shown.size(), 1u);
+        EXPECT_FALSE(w.driver.tmrTime().isActive());
+        EXPECT_EQ(w.field1, -1);
+    }
+    {
+        // A click straight from the field still answers for it, then clears the codes.
+        MainWindow w;
+        QTest::mouseClick(w.btnF1Help, Qt::LeftButton);
+        EXPECT_EQ(w.shown, std::vector{code});
+        EXPECT_EQ(w.field1, -1);
+        w.driver.helpKey();
+        EXPECT_EQ(w.shown.size(), 1u);
+        // Leaving the button stops the timer.
+        w.edtCodeC->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(w.driver.tmrTime().isActive());
+        EXPECT_EQ(w.driver.state().focusTicks(), 0);
+    }
+}
+
+TEST(MainHelpDriver, VoiceBoxOpensAnEmptyHelpWindow) {
+    MainWindow w(false);
+    w.field1 = 19; // chkVoice1
+    bool opened = false;
+    QString text = "unset";
+    const auto guard = closeModalsLater();
+    whenModal(&w.help, [&] {
+        opened = true;
+        text = w.help.text();
+        QTest::keyClick(&w.help, Qt::Key_Escape);
+    });
+    w.driver.helpKey();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(w.field1, 19); // the key keeps the codes
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -91,47 +90,58 @@ std::string unescape(const std::string& piece) {
 
 // The quoted lines of a documented text, joined as the help window shows them.
 std::string joinedPieces(const std::string& quoted, int* count = nullptr) {
-    static const std::regex piece("\"([^\"]*)\"");
     std::string text;
     int n = 0;
-    for (auto it = std::sregex_iterator(quoted.begin(), quoted.end(), piece);
-         it != std::sregex_iterator(); ++it, ++n)
-        text += (n ? "\n" : "") + unescape((*it)[1].str());
+    for (std::size_t open = quoted.find('"'); open != std::string::npos;
+         open = quoted.find('"', open)) {
+        const std::size_t close = quoted.find('"', open + 1);
+        if (close == std::string::npos)
+            break;
+        text += (n++ ? "\n" : "") + unescape(quoted.substr(open + 1, close - open - 1));
+        open = close + 1;
+    }
     if (count)
         *count = n;
     return text;
 }
 
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(' ');
+    const auto last = s.find_last_not_of(' ');
+    return first == std::string::npos ? "" : s.substr(first, last - first + 1);
+}
+
 // "4, 9, 34", "78 to 85", "21, 22 and 30".
-std::vector<int> parseNumbers(const std::string& list) {
+std::vector<int> parseNumbers(std::string list) {
+    for (auto at = list.find(" and "); at != std::string::npos; at = list.find(" and "))
+        list.replace(at, 5, ",");
     std::vector<int> numbers;
-    std::string s = std::regex_replace(list, std::regex(" and "), ",");
-    std::stringstream ss(s);
+    std::stringstream ss(list);
     std::string chunk;
-    static const std::regex range(R"(\s*(\d+) to (\d+)\s*)");
     while (std::getline(ss, chunk, ',')) {
-        std::smatch m;
-        if (std::regex_match(chunk, m, range))
-            for (int n = std::stoi(m[1]); n <= std::stoi(m[2]); ++n)
-                numbers.push_back(n);
-        else
+        chunk = trimmed(chunk);
+        const auto to = chunk.find(" to ");
+        if (to == std::string::npos) {
             numbers.push_back(std::stoi(chunk));
+            continue;
+        }
+        for (int n = std::stoi(chunk.substr(0, to)); n <= std::stoi(chunk.substr(to + 4)); ++n)
+            numbers.push_back(n);
     }
     return numbers;
 }
 
-// Number -> expected text of one documented list.
+// Number -> expected text of one documented list ("- NUMBERS: "line" "line" ...").
 std::map<int, std::string> documented(const char* list) {
     std::map<int, std::string> topics;
     std::stringstream ss(list);
     std::string line;
-    static const std::regex item(R"(^- ([0-9, a-z]+): (".*)$)");
     while (std::getline(ss, line)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, item))
+        const auto colon = line.find(": \"");
+        if (line.rfind("- ", 0) != 0 || colon == std::string::npos)
             continue;
-        for (int n : parseNumbers(m[1]))
-            topics[n] = joinedPieces(m[2]);
+        for (int n : parseNumbers(line.substr(2, colon - 2)))
+            topics[n] = joinedPieces(line.substr(colon + 2));
     }
     return topics;
 }

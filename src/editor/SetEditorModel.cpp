@@ -428,7 +428,7 @@ void SetEditorModel::setText(std::string_view control, std::string text) {
 
 SetFieldOutcome SetEditorModel::pressEnter(std::string_view control) {
     const SetFieldRow& r = row(control);
-    if (r.kind != SetControlKind::Edit || !view(control).enabled)
+    if (!m_open || r.kind != SetControlKind::Edit || !view(control).enabled)
         return {};
     return runRule(r);
 }
@@ -436,7 +436,7 @@ SetFieldOutcome SetEditorModel::pressEnter(std::string_view control) {
 SetFieldOutcome SetEditorModel::leave(std::string_view control) {
     const SetFieldRow& r = row(control);
     SetFieldOutcome out;
-    if (r.kind == SetControlKind::Edit && view(control).enabled)
+    if (m_open && r.kind == SetControlKind::Edit && view(control).enabled)
         out = runRule(r);
     if (out.focusBack) {
         m_focus = r.name;
@@ -562,7 +562,7 @@ std::vector<MessageBox> SetEditorModel::takeBoxes() {
 
 void SetEditorModel::click(std::string_view control) {
     const SetFieldRow& r = row(control);
-    if (r.kind != SetControlKind::Check || !view(control).enabled || !visible(control))
+    if (!m_open || r.kind != SetControlKind::Check || !view(control).enabled || !visible(control))
         return;
     SetControlView& box = mut(control);
     box.checked = !box.checked;
@@ -576,7 +576,7 @@ void SetEditorModel::click(std::string_view control) {
 
 void SetEditorModel::selectItem(std::string_view control, int item) {
     const SetFieldRow& r = row(control);
-    if (r.kind != SetControlKind::List || !view(control).enabled || !visible(control))
+    if (!m_open || r.kind != SetControlKind::List || !view(control).enabled || !visible(control))
         return;
     if (item < 0 || item >= int(items(control).size()))
         return;
@@ -599,6 +599,17 @@ std::vector<std::string> SetEditorModel::entryControlNames() {
             r.kind == SetControlKind::List)
             names.push_back(r.name);
     return names;
+}
+
+bool SetEditorModel::isEntryName(std::string_view codeControl) {
+    if (codeControl.size() < 3 || codeControl[1] != '.')
+        return false;
+    const char c = codeControl[0];
+    if (!((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+        return false;
+    const SetFieldRow* r = findSetField(codeControl.substr(2));
+    return r && (r->kind == SetControlKind::Edit || r->kind == SetControlKind::Check ||
+                 r->kind == SetControlKind::List);
 }
 
 void SetEditorModel::finish(Prompter& prompter) {

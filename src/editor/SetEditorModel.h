@@ -149,6 +149,8 @@ public:
     void finish(Prompter& prompter);
     // The controls an entry can name: edits, check boxes and lists.
     static std::vector<std::string> entryControlNames();
+    // Whether a name is one of them with its code in front ("A.edtSetTime", "f.chkExtendID3").
+    static bool isEntryName(std::string_view codeControl);
 
 private:
     SetControlView& mut(std::string_view control);

@@ -43,6 +43,12 @@ struct SetDialog {
 TEST(SetEditor, OpeningShowsTheSetAreaAndWritesNothing) {
     SetDialog d;
     const CodeplugImage before = d.image;
+    // Before the first opening (and after closing) nothing reaches the image.
+    d.model.click("chkExtendID0");
+    d.model.selectItem("cboSetVoiceSegment", 4);
+    d.model.setText("edtSetTime", "7");
+    d.model.pressEnter("edtSetTime");
+    EXPECT_EQ(d.image, before);
     d.open();
     EXPECT_EQ(d.image, before);
     EXPECT_EQ(d.model.caption(), "Set C");
@@ -438,6 +444,12 @@ TEST(SetEditor, EntriesByName) {
     EXPECT_EQ(d.image.setRepeat(1), 0);
     EXPECT_FALSE(d.model.isOpen());
 
+    for (auto [name, is] :
+         {std::pair{"A.edtSetTime", true}, std::pair{"f.chkExtendIDF", true},
+          std::pair{"C.cboSetVoiceSegment", true}, std::pair{"G.edtSetTime", false},
+          std::pair{"A.lblSetHelp", false}, std::pair{"edtSetTime", false},
+          std::pair{"edtCodeA", false}, std::pair{"A.", false}})
+        EXPECT_EQ(SetEditorModel::isEntryName(name), is) << name;
     const auto names = SetEditorModel::entryControlNames();
     EXPECT_EQ(names.size(), 4u + 1u + 32u);
     EXPECT_EQ(names.front(), "edtSetTime");

@@ -492,6 +492,7 @@ void TFormUI::buildToolBar() {
     for (const Tool& t : tools) {
         auto* a = new QAction(style()->standardIcon(t.icon), t.caption, this);
         a->setObjectName(QString(t.name) + "Action");
+        a->setIconText(t.caption); // as captioned, blanks included
         a->setToolTip(t.hint);
         a->setStatusTip(t.hint);
         connect(a, &QAction::triggered, this, t.run);

@@ -5,15 +5,38 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 
 #include <cstdio>
+#include <exception>
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName("TarnholmP");
-    QCoreApplication::setApplicationVersion("R01.02.09");
+namespace {
 
-    QCommandLineParser parser;
+// An exception that reaches the event loop is shown in an error box and the program goes on.
+class TarnholmApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            QMessageBox::critical(activeWindow(), tarnholm::applicationTitle(),
+                                  QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            QMessageBox::critical(activeWindow(), tarnholm::applicationTitle(),
+                                  "An unexpected error occurred.");
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+namespace {
+
+const char* const kVersionLine = "TarnholmP R01.02.09 (codeplug version 010209)\n";
+
+void addOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription("Programmer for POCSAG pagers on the hard-contact interface.");
     parser.addHelpOption();
     parser.addOption({"version", "Print the version and exit."});
@@ -21,11 +44,37 @@ int main(int argc, char** argv) {
                       "Open DEVICE (e.g. /dev/ttyUSB0) for this run; the settings file is not "
                       "changed.",
                       "DEVICE"});
-    parser.process(app);
-    if (parser.isSet("version")) {
-        std::printf("TarnholmP R01.02.09 (codeplug version 010209)\n");
-        return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // --version and --help answer without a display.
+    {
+        QStringList args;
+        for (int i = 0; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        QCommandLineParser early;
+        addOptions(early);
+        if (early.parse(args)) {
+            if (early.isSet("version")) {
+                std::fputs(kVersionLine, stdout);
+                return 0;
+            }
+            if (early.isSet("help")) {
+                std::fputs(qPrintable(early.helpText()), stdout);
+                return 0;
+            }
+        }
     }
+
+    TarnholmApplication app(argc, argv);
+    QCoreApplication::setApplicationName("TarnholmP");
+    QCoreApplication::setApplicationVersion("R01.02.09");
+
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);
 
     tarnholm::TFormUIOptions options;
     options.settingsDir = tarnholm::settingsFolder();

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -51,6 +52,9 @@ TEST(Window, StartUpShowsTheDefaultCodeplugWithSavingAndProgrammingOff) {
     EXPECT_EQ(w.windowTitle(), "Vexara-Tarnholm-POCSAG-R010209-2015/03/23 (Customer Version)");
     EXPECT_EQ(w.size(), QSize(791, 581));
     EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    const QRect screen = w.screen()->geometry();
+    EXPECT_EQ(w.x(), screen.x() + (screen.width() - w.width()) / 2);
+    EXPECT_EQ(w.y(), screen.y() + (screen.height() - w.height()) / 2);
     EXPECT_EQ(f.label("lblCodeplug_Version"), "R010209");
     EXPECT_EQ(f.label("lblCodeplugVersion"), "Codeplug Version:");
     EXPECT_FALSE(f.w("lblFireware_Version")->isVisible());

@@ -37,8 +37,6 @@ namespace {
 constexpr int kClientWidth = 791;
 constexpr int kClientHeight = 581;
 
-const char* const kDatFilter = "Vlm datafile (*.Dat *.dat *.DAT);;All files (*)";
-
 // The gauge of the window: the sequences' progress goes straight to the progress bar; the clock
 // lets it repaint while the transfer waits.
 class GaugeProgress : public Progress {
@@ -86,6 +84,10 @@ QGroupBox* group(const QString& title, const QString& name, QWidget* parent) {
 }
 
 } // namespace
+
+QString codeplugFileFilter() {
+    return "Vlm datafile (*.Dat *.dat *.DAT);;All files (*)";
+}
 
 QString applicationTitle() {
     return QString::fromLatin1(kAppTitle);
@@ -757,7 +759,7 @@ std::optional<std::string> TFormUI::askOpenName() {
     if (m_options.nonNativeDialogs)
         opts |= QFileDialog::DontUseNativeDialog;
     const QString name = QFileDialog::getOpenFileName(this, QString(), q(m_options.dialogDir),
-                                                      kDatFilter, nullptr, opts);
+                                                      codeplugFileFilter(), nullptr, opts);
     if (name.isEmpty())
         return std::nullopt;
     return name.toStdString();
@@ -770,7 +772,7 @@ std::optional<std::string> TFormUI::askSaveName() {
     if (m_options.nonNativeDialogs)
         opts |= QFileDialog::DontUseNativeDialog;
     const QString name = QFileDialog::getSaveFileName(this, QString(), q(m_options.dialogDir),
-                                                      kDatFilter, nullptr, opts);
+                                                      codeplugFileFilter(), nullptr, opts);
     if (name.isEmpty())
         return std::nullopt;
     return name.toStdString();

@@ -155,6 +155,9 @@ private:
     std::vector<QAction*> m_commandActions; // everything a transfer disables
 };
 
+// The file dialogs' filter: codeplug files first. This program writes ".dat"; files from elsewhere
+// are often ".Dat" or ".DAT", and a case-sensitive file system needs every spelling listed.
+QString codeplugFileFilter();
 // The window caption and application title.
 QString applicationTitle();
 // The About box's text.

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
                 return 0;
             }
             if (early.isSet("help")) {
-                std::fputs(qPrintable(early.helpText()), stdout);
+                std::fputs(qPrintable(early.helpText().replace("<executable_name>", "TarnholmP")),
+                           stdout);
                 return 0;
             }
         }

@@ -9,7 +9,9 @@
 #include "link/PortNames.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -470,4 +472,32 @@ TEST(Window, AboutBoxIsPlainWithTheTitle) {
     EXPECT_EQ(b.buttons, BoxButtons::Ok);
     EXPECT_EQ(b.text.rfind("============ Information ============\n\nVersion R01.02.09\n\n", 0),
               0u);
+}
+
+TEST(Window, TheFileFilterShowsEverySpellingOfTheExtension) {
+    WindowFixture f;
+    for (const char* name : {"saved.dat", "old.Dat", "upper.DAT", "notes.txt"})
+        f.writeFile(name, "x");
+    // The first entry of the filter is what the dialogs select at first.
+    const QString first = codeplugFileFilter().section(";;", 0, 0);
+    const QString patterns = first.section('(', 1).chopped(1);
+    QDir dir(f.dir.path());
+    dir.setNameFilters(patterns.split(' '));
+    dir.setFilter(QDir::Files);
+    QStringList shown = dir.entryList();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"old.Dat", "saved.dat", "upper.DAT"}));
+    EXPECT_TRUE(first.startsWith("Vlm datafile ("));
+}
+
+TEST(Window, VersionOptionAnswersWithoutAWindow) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start(TARNHOLMP_PATH, {"--version"});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardOutput().startsWith("TarnholmP R01.02.09"));
 }

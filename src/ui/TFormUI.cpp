@@ -624,7 +624,9 @@ void TFormUI::applyPendingFocus() {
         return;
     const std::string target = *m_pendingFocus;
     m_pendingFocus.reset();
-    if (m_busy)
+    // A box shown meanwhile may have moved the focus and the window may have put it back where a
+    // rule wanted it: only the control that holds the focus now counts.
+    if (m_busy || controlNameOf(focusWidget()) != target)
         return;
     if (target == "PCAll" || target == "btnF1Help") {
         const std::string from = m_model->focus();

@@ -143,10 +143,24 @@ TEST(Window, EnterAndTabRunTheRulesAndTheFocusComesBack) {
     EXPECT_EQ(f.focused(), "edtCadence1");
     EXPECT_EQ(w.model().focus(), "edtCadence1");
 
+    // While a real box is open the focus wanders and comes back to where Tab had sent it; the
+    // rule's focus still wins once the box is gone.
+    f.type("edtCadence1", "11");
+    f.prompter.onShow = [&](const MessageBox&) {
+        f.w("edtTime1")->setFocus(Qt::OtherFocusReason);
+        f.w("edtRepeatcount1")->setFocus(Qt::OtherFocusReason);
+    };
+    f.key(Qt::Key_Tab);
+    f.prompter.onShow = nullptr;
+    f.settle();
+    ASSERT_EQ(f.prompter.boxes.size(), 3u);
+    EXPECT_EQ(f.focused(), "edtCadence1");
+    EXPECT_EQ(w.model().focus(), "edtCadence1");
+
     // A good value moves on without a box.
     f.type("edtCadence1", "11001100");
     f.key(Qt::Key_Tab);
-    EXPECT_EQ(f.prompter.boxes.size(), 2u);
+    EXPECT_EQ(f.prompter.boxes.size(), 3u);
     EXPECT_EQ(f.focused(), "edtRepeatcount1");
     EXPECT_EQ(w.image().alertCadence(0), 0xCC);
 }

@@ -865,6 +865,9 @@ void TFormUI::runTransfer(const std::function<void()>& body) {
     // Let the disabled look reach the screen before the first byte.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     body();
+    // Input that arrived during the transfer waited in the queue; let it reach the still disabled
+    // window now, where it is dropped, instead of starting a command once the window is enabled.
+    QCoreApplication::processEvents();
     setBusy(false);
     sync();
 }

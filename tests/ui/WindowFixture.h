@@ -90,6 +90,9 @@ struct WindowFixture {
         return s.str();
     }
 
+    // The real serial port instead of the simulated pager.
+    bool realPort = false;
+
     TFormUI& start(std::optional<std::string> portOverride = std::nullopt) {
         TFormUIOptions o;
         o.settingsDir = dir.path().toStdString();
@@ -97,8 +100,10 @@ struct WindowFixture {
         o.portOverride = std::move(portOverride);
         o.prompter = &prompter;
         o.portFactory = [this](const std::string& device, const std::string& display,
-                               Prompter&) -> std::unique_ptr<PagerPort> {
+                               Prompter& p) -> std::unique_ptr<PagerPort> {
             opened.emplace_back(device, display);
+            if (realPort)
+                return serialPagerPort(device, display, p);
             return std::make_unique<SimPagerPort>(pager, clock);
         };
         o.chooseOpenName = [this]() -> std::optional<std::string> {

@@ -515,3 +515,20 @@ TEST(Window, VersionOptionAnswersWithoutAWindow) {
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardOutput().startsWith("TarnholmP R01.02.09"));
 }
+
+TEST(Window, APortThatCannotBeOpenedIsReportedAndFilesStillWork) {
+    WindowFixture f;
+    f.realPort = true;
+    f.start(f.path("no-such-device"));
+    ASSERT_EQ(f.prompter.boxes.size(), 1u);
+    EXPECT_EQ(f.prompter.boxes[0].caption, kPortCaption);
+    EXPECT_EQ(f.prompter.boxes[0].icon, BoxIcon::Error);
+    EXPECT_NE(f.prompter.boxes[0].text.find(f.path("no-such-device")), std::string::npos);
+    // Read Pager tries the port again and ends with the port's own message.
+    f.key(Qt::Key_F3);
+    EXPECT_EQ(f.prompter.boxes.size(), 2u);
+    EXPECT_EQ(f.prompter.boxes[1].caption, kPortCaption);
+    EXPECT_TRUE(f.w("PCAll")->isEnabled());
+    f.key(Qt::Key_F8);
+    EXPECT_EQ(f.boxesAtOpen.size(), 1u);
+}

@@ -57,7 +57,21 @@ TEST(WindowGui, ReadChangeAndProgramThePagerSimulator) {
         QTest::qWait(20);
     };
 
+    // The gauge paints while the pager is read: the window's clock lets paint events run.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    QWidget* gauge = w.findChild<QWidget*>("CGauge1");
+    ASSERT_NE(gauge, nullptr);
+    gauge->installEventFilter(&counter);
     key(Qt::Key_F3);
+    gauge->removeEventFilter(&counter);
+    EXPECT_GT(counter.paints, 5);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Codeplug  has  been  Read!");
 
@@ -77,8 +91,8 @@ TEST(WindowGui, ReadChangeAndProgramThePagerSimulator) {
     startFromDefault(image, state);
     FileBuffers buffers;
     RecordingPrompter quiet;
-    NullProgress gauge;
-    FileContext ctx{image, state, buffers, quiet, gauge};
+    NullProgress noGauge;
+    FileContext ctx{image, state, buffers, quiet, noGauge};
     ASSERT_EQ(loadCodeplugFile(dump.toStdString(), ctx), LoadStatus::Accepted);
     EditorModel model(image, state, quiet);
     model.refreshPage(0);

@@ -438,6 +438,15 @@ void TFormUI::buildMenus() {
         connect(a, &QAction::triggered, this, [this, n] { choosePort(n); });
         m_setupMenu->addAction(a);
         m_portItems.push_back(a);
+        if (n <= 9) {
+            // Qt ignores the shortcut of an item the menu does not show; this stand-in carries
+            // it while the item is hidden by the visible port count.
+            auto* key = new QAction(this);
+            key->setObjectName(q(portItemName(n)) + "Key");
+            connect(key, &QAction::triggered, this, [this, n] { choosePort(n); });
+            addAction(key);
+            m_hiddenPortKeys.push_back(key);
+        }
     }
     buildPortMenu();
     file->addSeparator();
@@ -516,6 +525,9 @@ void TFormUI::buildPortMenu() {
     for (int i = 0; i < kPortCount; ++i) {
         QAction* a = m_portItems[std::size_t(i)];
         a->setVisible(i < shown);
+        if (i < int(m_hiddenPortKeys.size()))
+            m_hiddenPortKeys[std::size_t(i)]->setShortcut(
+                i < shown ? QKeySequence() : QKeySequence(q(portItemShortcut(i + 1))));
         a->setChecked(!m_options.portOverride && i == m_settings.port - 1);
         const QString device = q(portDevice(i + 1, m_options.settingsDir.string()));
         a->setStatusTip(device);
@@ -707,6 +719,8 @@ void TFormUI::clicked(const std::string& control) {
 // Mirroring the model
 
 void TFormUI::sync() {
+    if (!m_hint) // a box before the window is built has nothing to mirror yet
+        return;
     const bool wasSyncing = m_syncing;
     m_syncing = true;
     for (const auto& b : m_binders)
@@ -853,6 +867,8 @@ void TFormUI::setBusy(bool busy) {
     for (QAction* a : m_commandActions)
         a->setEnabled(!busy);
     for (QAction* a : m_portItems)
+        a->setEnabled(!busy);
+    for (QAction* a : m_hiddenPortKeys)
         a->setEnabled(!busy);
 }
 

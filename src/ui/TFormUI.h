@@ -149,6 +149,7 @@ private:
     QToolBar* m_toolBar = nullptr;
     QMenu* m_setupMenu = nullptr;
     std::vector<QAction*> m_portItems;
+    std::vector<QAction*> m_hiddenPortKeys; // Ctrl+1..9 of port items the menu hides
     // Save1, ToolButton2 / Write1, ToolButton4: enabled after the first accepted load or read.
     std::vector<QAction*> m_saveActions;
     std::vector<QAction*> m_programActions;

@@ -385,6 +385,20 @@ TEST(Window, PortChoiceRewritesTheFileAndReopensUnlessTheFileWasDeleted) {
     EXPECT_FALSE(f.action("UseCOM5")->isChecked());
 }
 
+TEST(Window, CtrlDigitActsForAPortItemTheMenuHides) {
+    WindowFixture f;
+    f.writeFile(kSettingsFileName, "12\r\n4\r\n");
+    f.start();
+    f.key(Qt::Key_3, Qt::ControlModifier); // shown
+    f.key(Qt::Key_6, Qt::ControlModifier); // hidden by the count of 4
+    ASSERT_EQ(f.opened.size(), 3u);
+    EXPECT_EQ(f.opened[1].second, "COM3");
+    EXPECT_EQ(f.opened[2].second, "COM6");
+    EXPECT_EQ(f.readFile(kSettingsFileName), "6\r\n4\r\n");
+    EXPECT_FALSE(f.action("UseCOM6")->isVisible());
+    EXPECT_TRUE(f.action("UseCOM6")->isChecked());
+}
+
 TEST(Window, PortOptionOpensTheDeviceWithoutTouchingTheFile) {
     WindowFixture f;
     f.writeFile(kSettingsFileName, "4\r\n8\r\n");

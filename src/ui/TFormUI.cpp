@@ -651,8 +651,11 @@ void TFormUI::applyPendingFocus() {
         m_helpHint = target == "btnF1Help";
     } else {
         m_helpHint = false;
-        if (m_model->focus() != target)
-            m_model->moveFocus(target);
+        if (m_model->focus() != target && m_model->moveFocus(target)) {
+            // An entered edit takes the first key as a new value: show its text selected.
+            if (auto* edit = qobject_cast<QLineEdit*>(control(target)))
+                edit->selectAll();
+        }
     }
     sync();
 }

@@ -546,3 +546,17 @@ TEST(Window, APortThatCannotBeOpenedIsReportedAndFilesStillWork) {
     f.key(Qt::Key_F8);
     EXPECT_EQ(f.boxesAtOpen.size(), 1u);
 }
+
+TEST(Window, AClickedEditShowsItsTextSelectedAndTheFirstKeyReplacesIt) {
+    WindowFixture f;
+    TFormUI& w = f.start();
+    QLineEdit* time = f.edit("edtRepeatcount1");
+    QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(4, time->height() / 2));
+    f.settle();
+    EXPECT_EQ(w.model().focus(), "edtRepeatcount1");
+    EXPECT_EQ(f.hint(), "Enter the pager Repeat count for Code A (Numeric, 0-99)");
+    EXPECT_FALSE(time->text().isEmpty());
+    EXPECT_EQ(time->selectedText(), time->text());
+    f.type("edtRepeatcount1", "7");
+    EXPECT_EQ(time->text(), "7");
+}

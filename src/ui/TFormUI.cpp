@@ -349,6 +349,7 @@ QWidget* TFormUI::buildPage1() {
         }
         g->addWidget(captionLabel("Alert time:", q("lbl" + stem + "AlerttimeCaption"), box), r, 0);
         g->addWidget(bind("lbl" + stem + "Alerttime", {}, box), r++, 1);
+        g->setRowStretch(r, 1); // rows packed at the top when the neighbour group is taller
         g->setColumnStretch(1, 1);
         return box;
     };

@@ -425,7 +425,7 @@ void TFormUI::buildMenus() {
            [this] { loadCodeplug(true); });
     file->addSeparator();
     m_saveActions.push_back(action(file, "Save1", "&Save Codeplug ", QKeySequence(Qt::Key_F7),
-                                   [this] { saveCodeplug(false); }));
+                                   [this] { saveCodeplug(true, false); }));
     file->addSeparator();
     m_setupMenu = file->addMenu("&Setup");
     m_setupMenu->setObjectName("Setup1");
@@ -494,7 +494,7 @@ void TFormUI::buildToolBar() {
         {"ToolButton1", "            Load Codeplug            ", "Load Codeplug(F8)",
          QStyle::SP_DialogOpenButton, [this] { loadCodeplug(true); }},
         {"ToolButton2", "Save Codeplug", "Save Codeplug(F7)", QStyle::SP_DialogSaveButton,
-         [this] { saveCodeplug(false); }},
+         [this] { saveCodeplug(true, false); }},
         {"ToolButton3", "Read Pager", "Read Pager (F3)", QStyle::SP_ArrowDown,
          [this] { readPager(true); }},
         {"ToolButton4", "Program Pager", "Program Pager (F4)", QStyle::SP_ArrowUp,
@@ -690,25 +690,25 @@ void TFormUI::clicked(const std::string& control) {
     if (!row)
         return;
     if (row->kind == ControlKind::Button && row->command >= 0) {
-        // Commands first (those that commit run the pending field's rule), then the button
-        // records itself as the current command.
-        bool went = true;
-        if (control == "btnF3Read")
-            readPager(false);
-        else if (control == "btnF4Program") {
-            went = m_state.programEnabled && m_model->commitPending();
-            if (went)
-                programPager(false);
-        } else if (control == "btnF7SaveAs")
-            saveCodeplug(true);
-        else if (control == "btnF8Load")
-            loadCodeplug(false);
-        else if (control == "btnF10Exit") {
-            close();
+        // "F4 Program" and "F7 Save" finish the pending field first; then the button records
+        // itself (hint, CurrentCommand) as entering it does, and the command runs: a read or load
+        // that redisplays a page moves the focus on from there.
+        const bool commits = control == "btnF4Program" || control == "btnF7SaveAs";
+        if (commits && !m_model->commitPending()) {
+            sync();
             return;
         }
-        if (went && control != "btnF7SaveAs")
-            m_model->click(control);
+        m_model->click(control);
+        if (control == "btnF3Read")
+            readPager(false);
+        else if (control == "btnF4Program")
+            programPager(false);
+        else if (control == "btnF7SaveAs")
+            saveCodeplug(false, true);
+        else if (control == "btnF8Load")
+            loadCodeplug(false);
+        else if (control == "btnF10Exit")
+            close();
         sync();
         return;
     }
@@ -813,11 +813,11 @@ void TFormUI::loadCodeplug(bool commitFirst) {
     sync();
 }
 
-void TFormUI::saveCodeplug(bool resetFocusAfter) {
+void TFormUI::saveCodeplug(bool commitFirst, bool resetFocusAfter) {
     if (m_busy || !m_state.saveEnabled)
         return;
     flushFocus();
-    if (!m_model->commitPending()) {
+    if (commitFirst && !m_model->commitPending()) {
         sync();
         return;
     }

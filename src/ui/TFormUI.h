@@ -72,7 +72,7 @@ public:
 
     // Commands, as the tool bar, the menus and the function-key buttons start them.
     void loadCodeplug(bool commitFirst);
-    void saveCodeplug(bool resetFocusAfter);
+    void saveCodeplug(bool commitFirst, bool resetFocusAfter);
     void readPager(bool commitFirst);
     void programPager(bool commitFirst);
     void showAbout();

@@ -450,6 +450,14 @@ TEST(Window, ReadAndProgramAgainstTheSimulatedPager) {
     EXPECT_EQ(f.pager.memory()[std::size_t(CodeplugImage::codeRecord(1) + rec::AlertTime)], 8);
     EXPECT_EQ(f.label("lblCodeplug_Version"), "R010209");
     EXPECT_EQ(w.state().currentCommand, 2);
+
+    // "F3 Read" by the mouse: the read redisplays the page and the focus goes on to the frequency.
+    QTest::mouseClick(f.w("btnF3Read"), Qt::LeftButton);
+    f.settle();
+    ASSERT_EQ(f.prompter.boxes.size(), 3u);
+    EXPECT_EQ(f.prompter.boxes[2].text, kReadOk);
+    EXPECT_EQ(f.focused(), "edtFrequency");
+    EXPECT_TRUE(f.hint().startsWith("Enter the Frequency of the pager receiver"));
 }
 
 TEST(Window, LaterPagerStampShowsItsVersionWhileTheWarningIsOpen) {

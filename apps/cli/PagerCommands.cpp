@@ -4,8 +4,9 @@
 #include "CliFiles.h"
 #include "Commands.h"
 
+#include "commands/CodeplugFiles.h"
+#include "commands/PagerCommands.h"
 #include "editor/EditorModel.h"
-#include "link/PagerSequences.h"
 #include "link/PortNames.h"
 #include "link/RealClock.h"
 #include "link/TSerial.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -22,6 +24,27 @@
 namespace tarnholm::cli {
 
 namespace {
+
+// Exit statuses of the pager commands beyond Ok, Failed and Usage.
+constexpr int kPartlyWritten = 3;    // the pager holds a partly written codeplug
+constexpr int kResetUnconfirmed = 4; // programmed, but the pager did not confirm its restart
+
+// Ctrl-C and SIGTERM ask the running operation to stop at its next byte; a second one ends the
+// program at once (the handler gives the signal back to the system).
+StopToken g_stop;
+
+extern "C" void onStopSignal(int signal) {
+    g_stop.request();
+    std::signal(signal, SIG_DFL);
+}
+
+void stopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 // A progress bar on stderr, drawn only when stderr is a terminal.
 class TerminalProgress : public Progress {
@@ -95,6 +118,10 @@ struct PagerRun {
           serial(port.device, port.displayName, prompter),
           editor(session.image, session.state, prompter) {
         editor.refreshPage(0);
+        stopOnSignals();
+        serial.setStopToken(&g_stop);
+        clock.setStopToken(&g_stop);
+        link.stop = &g_stop;
     }
 
     bool startTrace(const QString& path) {
@@ -113,8 +140,8 @@ struct PagerRun {
     PagerSession pagerSession() {
         BytePort& port = tracingPort ? static_cast<BytePort&>(*tracingPort) : serial;
         Clock& c = tracingClock ? static_cast<Clock&>(*tracingClock) : clock;
-        return PagerSession{
-            port, c, link, editor, prompter, bar, [this] { return reopenForOperation(serial); }};
+        return PagerSession{port,     c,   link,
+                            prompter, bar, [this] { return reopenForOperation(serial); }};
     }
 
     CliSession session;
@@ -122,7 +149,7 @@ struct PagerRun {
     BarAwarePrompter prompter;
     TSerial serial;
     RealClock clock;
-    PagerLink link{session.state};
+    PagerLink link;
     EditorModel editor;
     TraceLog trace;
     std::unique_ptr<TracingPort> tracingPort;
@@ -140,6 +167,13 @@ void addPagerOptions(QCommandLineParser& parser) {
                       "N", "0"});
     parser.addOption({"yes", "Answer every question Yes (e.g. replace an existing file)."});
     parser.addOption({"no", "Answer every question No."});
+    parser.addOption({{"v", "verbose"}, "Also print the port's notes (e.g. no modem lines)."});
+}
+
+// The port's notes, with -v only: a pseudo-terminal has no modem lines, which is expected.
+void printNotes(const QCommandLineParser& parser, const TSerial& serial) {
+    if (parser.isSet("verbose") && !serial.lastWarning().empty())
+        std::fprintf(stderr, "tarnholm-cli: note: %s\n", serial.lastWarning().c_str());
 }
 
 // Common parsing; returns an exit status when the command ends here.
@@ -205,8 +239,9 @@ int runRead(const QStringList& args) {
     if (!run.startTrace(parser.value("trace")))
         return Failed;
     PagerSession session = run.pagerSession();
-    const SequenceOutcome outcome = ReadPager(session);
+    const PagerOutcome outcome = commands::readPager(run.editor, session);
     run.bar.finish();
+    printNotes(parser, run.serial);
     if (!outcome.success)
         return Failed;
     const SaveOutcome saved = run.session.save(parser.value("output"));
@@ -219,11 +254,17 @@ int runRead(const QStringList& args) {
 int runProgram(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Program a pager with the codeplug FILE, as Load and Program Pager do in the window.");
+        "Program a pager with the codeplug FILE, as Load and Program Pager do in the window.\n"
+        "With --increment/--decrement the next pager's addresses are written back into FILE\n"
+        "itself (the old one kept as FILE.bak); --no keeps FILE as it is.\n"
+        "Ctrl-C stops at the next byte. Exit status: 0 programmed, 1 ended with a message\n"
+        "(nothing written, or the addresses not advanced or not saved), 2 usage error,\n"
+        "3 the pager holds a partly written codeplug (program it again),\n"
+        "4 programmed, but the pager did not confirm its restart (switch it off and on).");
     addPagerOptions(parser);
     parser.addOption({"increment",
                       "After success, advance every enabled address by its step (0..8; one per "
-                      "code A..F, or one for all) and write them back into FILE.",
+                      "code A..F, or one for all) and write them back into FILE itself.",
                       "S[,S...]"});
     parser.addOption({"decrement", "As --increment, moving the addresses down.", "S[,S...]"});
     parser.addPositionalArgument("FILE", "Codeplug file to program.");
@@ -260,34 +301,45 @@ int runProgram(const QStringList& args) {
         return Failed;
     const CodeplugImage before = run.session.image;
     PagerSession session = run.pagerSession();
-    const SequenceOutcome outcome = ProgramPager(session);
+    const PagerOutcome outcome = commands::programPager(run.editor, session);
     run.bar.finish();
+    printNotes(parser, run.serial);
+    if (outcome.partlyWritten)
+        return kPartlyWritten;
     if (!outcome.success)
         return Failed;
+    const int programmed = outcome.resetConfirmed ? Ok : kResetUnconfirmed;
     if (!advance)
-        return Ok;
+        return programmed;
 
-    // Only the addresses go back into the file: the rest of the programmed image belongs to the
-    // pager just programmed (its serial number, its firmware's patch).
-    bool moved = false;
-    for (int k = 0; k < kCodeCount; ++k)
-        moved |= run.session.image.capcodeWord(k) != before.capcodeWord(k);
-    if (!moved)
-        return Ok;
-    CliSession next(true);
-    if (!next.load(file))
-        return Failed;
-    for (int k = 0; k < kCodeCount; ++k) {
-        next.image.setCapcodeWord(k, run.session.image.capcodeWord(k));
-        next.image.setCodeOff(k, run.session.image.codeOff(k));
+    const std::string path = file.toStdString();
+    if (!outcome.addressesAdvanced) {
+        // The series cannot go on from this file (its box said why): a script must not program
+        // the next pager with the same addresses.
+        std::fprintf(stderr,
+                     "tarnholm-cli program: the pager was programmed, but the addresses were not "
+                     "advanced; %s was not changed.\n",
+                     path.c_str());
+        return programmed == Ok ? Failed : programmed;
     }
-    const SaveOutcome saved = next.save(file);
-    if (saved.status != SaveStatus::Saved)
-        return Failed;
+    const commands::WriteBackOutcome back = commands::writeBackAddresses(
+        path, before, run.session.image, yesNo(parser) != false, run.prompter);
+    switch (back.status) {
+    case commands::WriteBackStatus::NothingMoved:
+        return programmed;
+    case commands::WriteBackStatus::Declined:
+        std::fprintf(stderr, "%s\n", back.message.c_str());
+        return programmed;
+    case commands::WriteBackStatus::Failed:
+        std::fprintf(stderr, "%s\n", back.message.c_str());
+        return programmed == Ok ? Failed : programmed;
+    case commands::WriteBackStatus::Written:
+        break;
+    }
     for (int k = 0; k < kCodeCount; ++k)
         if (!run.session.image.codeOff(k))
             std::printf("Code %c: %07u\n", 'A' + k, run.session.image.capcodeAddress(k));
-    return Ok;
+    return programmed;
 }
 
 } // namespace tarnholm::cli

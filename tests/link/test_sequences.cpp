@@ -1,3 +1,4 @@
+#include "commands/PagerCommands.h"
 #include "editor/EditorModel.h"
 #include "files/BandCheck.h"
 #include "files/DefaultCodeplug.h"
@@ -97,9 +98,9 @@ struct Bench {
     VirtualClock clock;
     sim::SimPort simPort{pager, clock};
     RecordingPort port{simPort};
-    PagerLink link{state};
+    PagerLink link;
     GaugeLog gauge;
-    PagerSession session{port, clock, link, editor, prompter, gauge, {}};
+    PagerSession session{port, clock, link, prompter, gauge, {}};
 
     Bench() {
         setEditorBand(state, image.byte(off::Band));
@@ -134,7 +135,7 @@ TEST(ReadPager, WalksTheWireTraceAndReplacesTheImage) {
     Bench b;
     b.pager.setSerialNumber("QKAPAAB123");
     b.pager.setStamp("010204");
-    const SequenceOutcome r = ReadPager(b.session);
+    const PagerOutcome r = commands::readPager(b.editor, b.session);
     ASSERT_TRUE(r.success);
     const int trailer = 0x0600 + 4 - 3;
     const std::vector<std::pair<Exchange, int>> expected = {
@@ -262,7 +263,7 @@ TEST(ReadPager, EachFailureShowsItsOneMessageAndKeepsTheImage) {
         Bench b;
         c.setup(b.pager);
         const CodeplugImage before = b.image;
-        const SequenceOutcome r = ReadPager(b.session);
+        const PagerOutcome r = commands::readPager(b.editor, b.session);
         EXPECT_FALSE(r.success);
         ASSERT_EQ(b.prompter.boxes.size(), 1u);
         EXPECT_EQ(b.prompter.boxes[0].text, c.text);
@@ -280,7 +281,7 @@ TEST(ReadPager, ProtocolErrorBoxRetriesAndCancels) {
     silent.nth = 1;
     b.pager.addFault(silent);
     b.prompter.script = {Answer::Retry};
-    EXPECT_TRUE(ReadPager(b.session).success);
+    EXPECT_TRUE(commands::readPager(b.editor, b.session).success);
     ASSERT_EQ(b.prompter.boxes.size(), 2u);
     EXPECT_EQ(b.prompter.boxes[0].buttons, BoxButtons::RetryCancel);
     EXPECT_EQ(b.prompter.boxes[0].caption, "Warning");
@@ -289,7 +290,7 @@ TEST(ReadPager, ProtocolErrorBoxRetriesAndCancels) {
     Bench c;
     c.pager.addFault({FaultKind::Silence, Exchange::Read, 0x01F7});
     c.prompter.script = {Answer::Cancel};
-    EXPECT_FALSE(ReadPager(c.session).success);
+    EXPECT_FALSE(commands::readPager(c.editor, c.session).success);
     EXPECT_EQ(c.prompter.boxes.size(), 1u);
     EXPECT_EQ(c.pager.countOf(Exchange::Version), 1);
 }
@@ -307,7 +308,7 @@ TEST(ReadPager, PatchVersionRefusalPairs) {
         Bench b;
         b.pager.setFirmwareText(std::string("TPS-PAGER  ") + c.firmware);
         ASSERT_TRUE(b.pager.setPatchVersion(static_cast<u8>(c.patch)));
-        EXPECT_EQ(ReadPager(b.session).success, c.accepted);
+        EXPECT_EQ(commands::readPager(b.editor, b.session).success, c.accepted);
         if (c.accepted) {
             EXPECT_EQ(b.state.patchVersion, c.patch);
         }
@@ -317,18 +318,18 @@ TEST(ReadPager, PatchVersionRefusalPairs) {
 TEST(ReadPager, StampsAndNewScale) {
     Bench equal;
     equal.pager.setStamp("010209");
-    EXPECT_TRUE(ReadPager(equal.session).success);
+    EXPECT_TRUE(commands::readPager(equal.editor, equal.session).success);
 
     Bench odd;
     odd.pager.setStamp("01A209");
-    ASSERT_TRUE(ReadPager(odd.session).success);
+    ASSERT_TRUE(commands::readPager(odd.editor, odd.session).success);
     EXPECT_EQ(odd.state.codeplugVersionLabel, "000000");
 
     // An old firmware reads the LED words in the old scale: the pager's NewScale bit set by a
     // later programmer is cleared and the words converted.
     Bench old;
     old.pager.setFirmwareText("TPS-PAGER  010200");
-    ASSERT_TRUE(ReadPager(old.session).success);
+    ASSERT_TRUE(commands::readPager(old.editor, old.session).success);
     EXPECT_FALSE(old.image.newScale());
     EXPECT_EQ(old.image.standbyLedOn(), 0x07FE);
 }
@@ -343,7 +344,7 @@ TEST(ReadPager, PllItemFollowsThePagerOnEitherPage) {
         b.pager.poke(10, 157);
         b.pager.poke(11, 0x04);
         b.pager.restoreChecksums();
-        ASSERT_TRUE(ReadPager(b.session).success);
+        ASSERT_TRUE(commands::readPager(b.editor, b.session).success);
         EXPECT_EQ(b.image.pllType(), 2);
         EXPECT_EQ(b.state.pllItem, 2);
     }
@@ -361,7 +362,7 @@ TEST(ProgramPager, WalksTheWireTraceAndLeavesAProgrammedPager) {
     b.pager.poke(11, 0x04);
     b.pager.restoreChecksums();
     const auto pagerBefore = b.pager.memory();
-    const SequenceOutcome r = ProgramPager(b.session);
+    const PagerOutcome r = commands::programPager(b.editor, b.session);
     ASSERT_TRUE(r.success) << (b.prompter.boxes.empty() ? "" : b.prompter.boxes[0].text);
     const int pagerTrailer = 0x0600 + 4 - 3;
     const std::vector<std::pair<Exchange, int>> expected = {
@@ -440,6 +441,8 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
         std::function<void(Bench&)> setup;
         std::string caption; // "" = application title, "-" = no box at all
         std::string text;
+        // The pager holds part of the new codeplug: a warning follows the step's own box.
+        bool partlyWritten = false;
     };
     const std::vector<Case> cases = {
         {"codeplug serial", [](Bench& b) { b.image.setSerialNumber("QKaPAAB123"); }, "",
@@ -481,12 +484,12 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
          [](Bench& b) {
              b.pager.addFault({FaultKind::Nak, Exchange::Write, 0x0600});
          },
-         "Error", "Programing Fail"},
+         "Error", "Programing Fail", true},
         {"reset never acknowledged",
          [](Bench& b) {
              b.pager.setResetAnswers({{'?'}, {'?'}, {'?'}, {'?'}, {'?'}, {'?'}});
          },
-         "Error", "Programming Fail"},
+         "Error", "Programming Fail", true},
         {"version NAK",
          [](Bench& b) {
              b.pager.addFault({FaultKind::Nak, Exchange::Version});
@@ -520,18 +523,18 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
          [](Bench& b) {
              b.pager.addFault({FaultKind::WrongSum, Exchange::Write, 0x0100});
          },
-         "Error", "Programing Fail"},
+         "Error", "Programing Fail", true},
         {"header write fails",
          [](Bench& b) {
              b.pager.addFault({FaultKind::Silence, Exchange::Write, 0x0200});
          },
-         "Error", "Programing Fail"},
+         "Error", "Programing Fail", true},
         {"ID repair fails",
          [](Bench& b) {
              b.pager.setPagerId(0x0F, 0x0F);
              b.pager.addFault({FaultKind::Nak, Exchange::Write, 0x020C});
          },
-         "Error", "Programing Fail"},
+         "Error", "Programing Fail", true},
         {"synthesizer read fails",
          [](Bench& b) {
              b.pager.addFault({FaultKind::Silence, Exchange::Read, 0x000A});
@@ -542,15 +545,19 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
         SCOPED_TRACE(c.name);
         Bench b;
         c.setup(b);
-        const SequenceOutcome r = ProgramPager(b.session);
+        const PagerOutcome r = commands::programPager(b.editor, b.session);
         EXPECT_FALSE(r.success);
         if (c.caption == "-") {
             EXPECT_TRUE(b.prompter.boxes.empty());
         } else {
-            ASSERT_EQ(b.prompter.boxes.size(), 1u);
+            ASSERT_EQ(b.prompter.boxes.size(), c.partlyWritten ? 2u : 1u);
             EXPECT_EQ(b.prompter.boxes[0].text, c.text);
             EXPECT_EQ(b.prompter.boxes[0].caption, c.caption.empty() ? kAppTitle : c.caption);
+            if (c.partlyWritten) {
+                EXPECT_EQ(b.prompter.boxes[1], MessageBox::captioned("Warning", kPartlyWritten));
+            }
         }
+        EXPECT_EQ(r.partlyWritten, c.partlyWritten);
         EXPECT_EQ(b.gauge.last(), 0);
     }
 }
@@ -561,7 +568,7 @@ TEST(ProgramPager, AFailedWriteKeepsThePreparedImage) {
     b.image.setByte(0, 0x77); // a default-restored byte
     b.image.setByte(26, b.image.byte(26) & ~0x04);
     b.pager.addFault({FaultKind::NoCompletion, Exchange::Write, 0x0100});
-    ASSERT_FALSE(ProgramPager(b.session).success);
+    ASSERT_FALSE(commands::programPager(b.editor, b.session).success);
     EXPECT_EQ(b.image.codeplugStampText(), "010209");
     EXPECT_TRUE(b.image.bit(26, 2));
     EXPECT_EQ(b.image.byte(0), 0x00);
@@ -576,7 +583,7 @@ TEST(ProgramPager, AFailedWriteKeepsThePreparedImage) {
 TEST(ProgramPager, BadIdIsRepairedAfterTheData) {
     Bench b;
     b.pager.setPagerId(0x0F, 0x0F);
-    ASSERT_TRUE(ProgramPager(b.session).success);
+    ASSERT_TRUE(commands::programPager(b.editor, b.session).success);
     const auto ex = b.exchanges();
     ASSERT_GE(ex.size(), 2u);
     EXPECT_EQ(ex[ex.size() - 2], std::make_pair(Exchange::Write, 0x020C));
@@ -589,7 +596,7 @@ TEST(ProgramPager, InconsistentPagerSkipsBandPatchAndSerialChecks) {
     b.pager.setConsistencyByte(0x01);
     b.pager.setBandByte(0x0A); // would not match
     b.pager.setSerialNumber("QKAPAAB999");
-    ASSERT_TRUE(ProgramPager(b.session).success);
+    ASSERT_TRUE(commands::programPager(b.editor, b.session).success);
     for (const auto& [kind, address] : b.exchanges()) {
         EXPECT_FALSE(kind == Exchange::Read && (address == 0x0200 || address == 0x01ED));
     }
@@ -603,7 +610,7 @@ TEST(ProgramPager, LedFlashStayOnQuestion) {
         b.pager.setFirmwareText(std::string("TPS-PAGER  ") + fw);
         b.image.setBit(off::ScaleFlags, 2, true);
         b.prompter.script = {Answer::No};
-        const SequenceOutcome r = ProgramPager(b.session);
+        const PagerOutcome r = commands::programPager(b.editor, b.session);
         const bool asks = std::string(fw) == "010202";
         EXPECT_EQ(r.success, !asks);
         if (asks) {
@@ -619,7 +626,7 @@ TEST(ProgramPager, ResetAnsweredOnTheSecondCall) {
     Bench b;
     b.pager.setResetAnswers({{}, {0x06}});
     std::vector<int> seen;
-    ASSERT_TRUE(ProgramPager(b.session).success);
+    ASSERT_TRUE(commands::programPager(b.editor, b.session).success);
     EXPECT_EQ(b.pager.countOf(Exchange::Reset), 2);
     // The gauge moved on by one after the reset, then went back to 0.
     ASSERT_GE(b.gauge.values.size(), 2u);
@@ -632,14 +639,14 @@ TEST(ProgramPager, PatchCheckPairsAndOldFirmwareTimer) {
     Bench accepted;
     accepted.pager.setFirmwareText("TPS-PAGER  010205");
     accepted.pager.setPatchVersion(5);
-    EXPECT_TRUE(ProgramPager(accepted.session).success);
+    EXPECT_TRUE(commands::programPager(accepted.editor, accepted.session).success);
 
     // Firmware 10203 takes the out-of-range timer in whole seconds, at most 120.
     Bench old;
     old.pager.setFirmwareText("TPS-PAGER  010203");
     old.image.setOorTimer(60); // 300 s in five-second units
     old.image.setOorTimerFiveSecond(true);
-    ASSERT_TRUE(ProgramPager(old.session).success);
+    ASSERT_TRUE(commands::programPager(old.editor, old.session).success);
     ASSERT_EQ(old.prompter.boxes.size(), 2u);
     EXPECT_EQ(old.prompter.boxes[0].text,
               "This Out of Range Timer of FW version only supports 10-120 seconds, please contact "
@@ -656,7 +663,7 @@ TEST(ProgramPager, AddressesAdvanceAfterSuccess) {
     b.editor.setText("edtIncDec1", "2");
     b.editor.leave("edtIncDec1");
     b.state.autoIncDec = true;
-    ASSERT_TRUE(ProgramPager(b.session).success);
+    ASSERT_TRUE(commands::programPager(b.editor, b.session).success);
     EXPECT_EQ(b.pager.image().capcodeAddress(0), 1234560u);
     EXPECT_EQ(b.image.capcodeAddress(0), 1234562u);
 }

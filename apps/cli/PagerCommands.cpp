@@ -6,6 +6,7 @@
 
 #include "commands/CodeplugFiles.h"
 #include "commands/PagerCommands.h"
+#include "commands/ProgramFile.h"
 #include "editor/EditorModel.h"
 #include "link/PortNames.h"
 #include "link/RealClock.h"
@@ -287,59 +288,24 @@ int runProgram(const QStringList& args) {
         steps = *parsed;
     }
 
-    const QString file = parser.positionalArguments().first();
+    commands::ProgramFileRequest request;
+    request.file = parser.positionalArguments().first().toStdString();
+    if (advance)
+        request.series = commands::SeriesSettings{parser.isSet("decrement"), steps};
+    request.answer = yesNo(parser);
     PagerRun run(yesNo(parser), parser.value("retries").toInt(), *choosePort(parser.value("port")));
-    if (!run.session.load(file))
-        return Failed;
-    run.editor.refreshPage(0);
-    if (advance) {
-        run.session.state.autoIncDec = true;
-        run.session.state.incDecItem = parser.isSet("increment") ? 0 : 1;
-        run.session.state.incDecSteps = steps;
-    }
     if (!run.startTrace(parser.value("trace")))
         return Failed;
-    const CodeplugImage before = run.session.image;
     PagerSession session = run.pagerSession();
-    const PagerOutcome outcome = commands::programPager(run.editor, session);
+    const commands::ProgramFileResult result =
+        commands::programFile(run.editor, run.session.ctx, session, request);
     run.bar.finish();
     printNotes(parser, run.serial);
-    if (outcome.partlyWritten)
-        return kPartlyWritten;
-    if (!outcome.success)
-        return Failed;
-    const int programmed = outcome.resetConfirmed ? Ok : kResetUnconfirmed;
-    if (!advance)
-        return programmed;
-
-    const std::string path = file.toStdString();
-    if (!outcome.addressesAdvanced) {
-        // The series cannot go on from this file (its box said why): a script must not program
-        // the next pager with the same addresses.
-        std::fprintf(stderr,
-                     "tarnholm-cli program: the pager was programmed, but the addresses were not "
-                     "advanced; %s was not changed.\n",
-                     path.c_str());
-        return programmed == Ok ? Failed : programmed;
-    }
-    const commands::WriteBackOutcome back = commands::writeBackAddresses(
-        path, before, run.session.image, yesNo(parser) != false, run.prompter);
-    switch (back.status) {
-    case commands::WriteBackStatus::NothingMoved:
-        return programmed;
-    case commands::WriteBackStatus::Declined:
-        std::fprintf(stderr, "%s\n", back.message.c_str());
-        return programmed;
-    case commands::WriteBackStatus::Failed:
-        std::fprintf(stderr, "%s\n", back.message.c_str());
-        return programmed == Ok ? Failed : programmed;
-    case commands::WriteBackStatus::Written:
-        break;
-    }
-    for (int k = 0; k < kCodeCount; ++k)
-        if (!run.session.image.codeOff(k))
-            std::printf("Code %c: %07u\n", 'A' + k, run.session.image.capcodeAddress(k));
-    return programmed;
+    for (const std::string& note : result.notes)
+        std::fprintf(stderr, "%s\n", note.c_str());
+    for (const std::string& line : result.addresses)
+        std::printf("%s\n", line.c_str());
+    return static_cast<int>(result.status);
 }
 
 } // namespace tarnholm::cli

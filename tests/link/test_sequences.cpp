@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 using namespace tarnholm;
 using sim::Exchange;
@@ -633,6 +634,107 @@ TEST(ProgramPager, ResetAnsweredOnTheSecondCall) {
     EXPECT_EQ(b.gauge.values.back(), 0);
     EXPECT_EQ(b.gauge.values[b.gauge.values.size() - 2],
               b.gauge.values[b.gauge.values.size() - 3] + 1);
+}
+
+// Asks the session to stop once the gauge reaches a value, as a closed window or Ctrl-C would in
+// the middle of a transfer.
+class StoppingGauge : public Progress {
+public:
+    StoppingGauge(GaugeLog& log, StopToken& stop, int at) : m_log(log), m_stop(stop), m_at(at) {}
+    void setValue(int v) override {
+        m_log.setValue(v);
+        if (v >= m_at)
+            m_stop.request();
+    }
+
+private:
+    GaugeLog& m_log;
+    StopToken& m_stop;
+    int m_at;
+};
+
+TEST(ProgramPager, StopDuringTheBlockWritesSaysThePagerIsPartlyWritten) {
+    Bench b;
+    StopToken stop;
+    b.link.stop = &stop;
+    // Block 0 ends at about 30 % of the gauge, block 1 at about 60 %.
+    StoppingGauge gauge(b.gauge, stop, 45);
+    PagerSession session{b.port, b.clock, b.link, b.prompter, gauge, {}};
+    const CodeplugImage pagerBefore = b.pager.image();
+    const PagerOutcome r = commands::programPager(b.editor, session);
+    EXPECT_FALSE(r.success);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_TRUE(r.pagerTouched);
+    EXPECT_TRUE(r.partlyWritten);
+    ASSERT_EQ(b.prompter.boxes.size(), 1u);
+    EXPECT_EQ(b.prompter.boxes[0], MessageBox::captioned("Warning", kPartlyWritten));
+    // Block 0 was stored, block 1 was cut off at a byte boundary and never completed, nothing
+    // after it went out.
+    EXPECT_EQ(b.pager.countOf(Exchange::Write), 1);
+    EXPECT_EQ(b.pager.countOf(Exchange::Reset), 0);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(b.pager.image().byte(i), b.image.byte(i)) << i;
+    for (int i = 256; i < 511; ++i)
+        ASSERT_EQ(b.pager.image().byte(i), pagerBefore.byte(i)) << i;
+    EXPECT_EQ(b.gauge.last(), 0);
+}
+
+TEST(Sequences, StopBeforeAnyWriteLeavesThePagerAsItWas) {
+    for (const bool programming : {false, true}) {
+        SCOPED_TRACE(programming ? "program" : "read");
+        Bench b;
+        StopToken stop;
+        stop.request();
+        b.link.stop = &stop;
+        const CodeplugImage imageBefore = b.image;
+        const CodeplugImage pagerBefore = b.pager.image();
+        const PagerOutcome r = programming ? commands::programPager(b.editor, b.session)
+                                           : commands::readPager(b.editor, b.session);
+        EXPECT_TRUE(r.stopped);
+        EXPECT_FALSE(r.pagerTouched);
+        EXPECT_FALSE(r.partlyWritten);
+        EXPECT_EQ(b.boxTexts(), std::vector<std::string>{kStoppedUntouched});
+        EXPECT_TRUE(b.port.sent.empty()); // not one byte went out
+        EXPECT_EQ(b.image, imageBefore);
+        EXPECT_EQ(b.pager.image(), pagerBefore);
+    }
+}
+
+TEST(Sequences, TwoSessionsAtOnceOnTwoThreadsEachProgramTheirOwnPager) {
+    // One session per port, each with its own pager, clock, link, editor and prompter.
+    Bench first, second;
+    first.image.setCapcodeAddress(0, 1111);
+    second.image.setCapcodeAddress(0, 2222);
+    second.pager.setSerialNumber("QKAPAAB999");
+    PagerOutcome a, b;
+    std::thread one([&] { a = commands::programPager(first.editor, first.session); });
+    std::thread two([&] { b = commands::readPager(second.editor, second.session); });
+    one.join();
+    two.join();
+    ASSERT_TRUE(a.success);
+    ASSERT_TRUE(b.success);
+    // The first pager holds exactly what its programmer wrote; the second was only read.
+    for (int i = 0; i < 511; ++i)
+        ASSERT_EQ(first.pager.image().byte(i), first.image.byte(i)) << i;
+    EXPECT_EQ(first.pager.image().capcodeAddress(0), 1111u);
+    EXPECT_EQ(second.image.serialNumber(), "QKAPAAB999");
+    EXPECT_EQ(second.image.capcodeAddress(0), second.pager.image().capcodeAddress(0));
+    EXPECT_EQ(first.boxTexts(), std::vector<std::string>{kProgrammed});
+    EXPECT_EQ(second.boxTexts(), std::vector<std::string>{kReadOk});
+
+    // And two programming runs at once.
+    Bench third, fourth;
+    third.image.setCapcodeAddress(0, 3333);
+    fourth.image.setCapcodeAddress(0, 4444);
+    std::thread three([&] { a = commands::programPager(third.editor, third.session); });
+    std::thread four([&] { b = commands::programPager(fourth.editor, fourth.session); });
+    three.join();
+    four.join();
+    ASSERT_TRUE(a.success && b.success);
+    EXPECT_EQ(third.pager.image().capcodeAddress(0), 3333u);
+    EXPECT_EQ(fourth.pager.image().capcodeAddress(0), 4444u);
+    for (int i = 0; i < 511; ++i)
+        ASSERT_EQ(fourth.pager.image().byte(i), fourth.image.byte(i)) << i;
 }
 
 TEST(ProgramPager, PatchCheckPairsAndOldFirmwareTimer) {

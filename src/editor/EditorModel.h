@@ -165,9 +165,4 @@ private:
     SetDialogRequest m_setRequest;
 };
 
-// Convenience for the Program Pager sequence: the auto increment/decrement after success.
-inline bool advanceCapcodes(EditorModel& editor) {
-    return editor.advanceCapcodes();
-}
-
 } // namespace tarnholm

@@ -17,7 +17,7 @@ LinkResult sendBytes(BytePort& port, Clock& clock, const PagerLink& link, const 
         if (link.stopRequested())
             return LinkResult::Stopped;
         if (!port.writeByte(bytes[i]))
-            return LinkResult::Failed;
+            return link.stopRequested() ? LinkResult::Stopped : LinkResult::Failed;
         clock.sleepMs(pauseMs);
     }
     return link.stopRequested() ? LinkResult::Stopped : LinkResult::Success;
@@ -271,7 +271,7 @@ LinkResult WriteBlock(BytePort& port, Clock& clock, PagerLink& link, Progress& p
         if (link.stopRequested())
             return LinkResult::Stopped;
         if (!port.writeByte(frame[static_cast<std::size_t>(i)]))
-            return LinkResult::Failed;
+            return link.stopRequested() ? LinkResult::Stopped : LinkResult::Failed;
         clock.sleepMs(wire::BlockPauseMs);
         if (const auto percent = writeGauge(mode, piece, i, link.progressTotal))
             progress.setValue(*percent);

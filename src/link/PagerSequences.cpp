@@ -166,7 +166,16 @@ public:
             partlyWritten();
         return false;
     }
-    bool stopAsked() { return s.link.stopRequested() ? stopped() || true : false; }
+    // The pager's band byte for the band check, which has its own message for a failed read.
+    // False only when the operation was stopped.
+    bool readBandByte() {
+        const LinkResult r = read(kBandAddress, 1);
+        if (r == LinkResult::Stopped)
+            return stopped();
+        if (r == LinkResult::Success)
+            out.bandByte = rx()[0];
+        return true;
+    }
 
     // What the exchanges learnt goes into the outcome's data, as the window shows it.
     void takeVersion() {
@@ -310,14 +319,7 @@ std::optional<ReadPlan> checkPagerForRead(Sequence& q) {
     }
 
     q.pause();
-    const LinkResult bandRead = q.read(kBandAddress, 1);
-    if (bandRead == LinkResult::Stopped) {
-        q.stopped();
-        return std::nullopt;
-    }
-    if (bandRead == LinkResult::Success)
-        q.out.bandByte = q.rx()[0];
-    if (!bandCheckRead(q.out.bandByte, q.data(), q.s.prompter))
+    if (!q.readBandByte() || !bandCheckRead(q.out.bandByte, q.data(), q.s.prompter))
         return std::nullopt;
 
     q.pause();
@@ -477,14 +479,7 @@ std::optional<bool> checkPagerForProgram(Sequence& q) {
         return !idAgrees;
 
     q.pause();
-    const LinkResult bandRead = q.read(kBandAddress, 1);
-    if (bandRead == LinkResult::Stopped) {
-        q.stopped();
-        return std::nullopt;
-    }
-    if (bandRead == LinkResult::Success)
-        q.out.bandByte = q.rx()[0];
-    if (!bandCheckProgram(q.out.bandByte, q.data(), q.s.prompter))
+    if (!q.readBandByte() || !bandCheckProgram(q.out.bandByte, q.data(), q.s.prompter))
         return std::nullopt;
 
     q.pause(200);

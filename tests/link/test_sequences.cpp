@@ -679,6 +679,32 @@ TEST(ProgramPager, StopDuringTheBlockWritesSaysThePagerIsPartlyWritten) {
     EXPECT_EQ(b.gauge.last(), 0);
 }
 
+TEST(Sequences, LaterStampShowsThePagerStampInTheLabelWhileTheWarningIsOpen) {
+    // The version label as it stands each time a box is shown.
+    struct LabelPrompter : Prompter {
+        explicit LabelPrompter(EditorState& s) : state(s) {}
+        EditorState& state;
+        std::vector<std::string> labels;
+        Answer show(const MessageBox&) override {
+            labels.push_back(state.codeplugVersionLabel);
+            return Answer::Ok;
+        }
+    };
+    for (const bool programming : {false, true}) {
+        SCOPED_TRACE(programming ? "program" : "read");
+        Bench b;
+        b.pager.setStamp("010210");
+        LabelPrompter prompter(b.state);
+        PagerSession session{b.port, b.clock, b.link, prompter, b.gauge, {}};
+        const PagerOutcome r = programming ? commands::programPager(b.editor, session)
+                                           : commands::readPager(b.editor, session);
+        EXPECT_FALSE(r.success);
+        ASSERT_TRUE(r.stampRefusal);
+        EXPECT_EQ(prompter.labels, std::vector<std::string>{"010210"});
+        EXPECT_EQ(b.state.codeplugVersionLabel, kOwnStamp);
+    }
+}
+
 TEST(Sequences, StopBeforeAnyWriteLeavesThePagerAsItWas) {
     for (const bool programming : {false, true}) {
         SCOPED_TRACE(programming ? "program" : "read");

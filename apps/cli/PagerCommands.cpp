@@ -26,10 +26,6 @@ namespace tarnholm::cli {
 
 namespace {
 
-// Exit statuses of the pager commands beyond Ok, Failed and Usage.
-constexpr int kPartlyWritten = 3;    // the pager holds a partly written codeplug
-constexpr int kResetUnconfirmed = 4; // programmed, but the pager did not confirm its restart
-
 // Ctrl-C and SIGTERM ask the running operation to stop at its next byte; a second one ends the
 // program at once (the handler gives the signal back to the system).
 StopToken g_stop;

@@ -155,7 +155,7 @@ public:
     }
     // The one check after every exchange: true on success; otherwise the stop message, or the
     // step's own box (then, once the pager holds part of the new codeplug, the partial-write
-    // warning). Returns false so a step can end with `return fail(...)`.
+    // warning).
     bool ok(LinkResult r, const char* errorText) {
         if (r == LinkResult::Success)
             return true;

@@ -117,6 +117,7 @@ struct PagerRun {
         editor.refreshPage(0);
         stopOnSignals();
         serial.setStopToken(&g_stop);
+        serial.setClock(&clock);
         clock.setStopToken(&g_stop);
         link.stop = &g_stop;
     }

@@ -149,6 +149,8 @@ bool TSerial::WriteByte(unsigned char b) {
         if (left <= 0)
             return false;
         m_port->waitForBytesWritten(static_cast<int>(std::min<qint64>(left, kSliceMs)));
+        if (m_clock)
+            m_clock->letEventsRun();
         if (!lineStillUp() || stopRequested(m_stop))
             return false;
     }
@@ -174,6 +176,8 @@ bool TSerial::ReadByte(unsigned char& b) {
         if (left <= 0)
             return false;
         m_port->waitForReadyRead(static_cast<int>(std::min<qint64>(left, kSliceMs)));
+        if (m_clock)
+            m_clock->letEventsRun();
         if (!lineStillUp() || stopRequested(m_stop))
             return false;
     }

@@ -1,11 +1,12 @@
 #pragma once
 // One serial port to the pager, moved byte by byte with the fixed time-outs of the link: each
-// byte read or written waits at most 5200 ms, in slices of at most 20 ms so that a stop asked for
-// by the session ends the wait at once. It pumps no events: waiting with the window alive is the
-// clock's business.
+// byte read or written waits at most 5200 ms, in slices of at most 20 ms: after each slice the
+// session's clock may let window events run (the window's clock does, so a silent pager never
+// freezes it), and a stop asked for by the session ends the wait. The port itself pumps no events.
 
 #include "codeplug/Prompter.h"
 #include "link/BytePort.h"
+#include "link/Clock.h"
 #include "link/StopToken.h"
 
 #include <QSerialPort>
@@ -43,6 +44,8 @@ public:
 
     // Ends waits early when the token asks the session to stop.
     void setStopToken(const StopToken* stop) { m_stop = stop; }
+    // The clock whose letEventsRun() is called after each slice of a wait.
+    void setClock(Clock* clock) { m_clock = clock; }
 
     static constexpr int kByteTimeoutMs = 5200;
     static constexpr int kSliceMs = 20;
@@ -58,6 +61,7 @@ private:
     bool m_isOpen = false;
     std::string m_warning;
     const StopToken* m_stop = nullptr;
+    Clock* m_clock = nullptr;
 };
 
 // Port n (1..256) of this platform, shown as "COMn"; created closed.

@@ -141,6 +141,35 @@ TEST(Pty, HangUpMidBlockGivesNoAnswerAndClosesThePort) {
     EXPECT_TRUE(prompter.boxes.empty());
 }
 
+TEST(Pty, SilentPagerWaitRunsTheClockAndEndsOnAStop) {
+    Pagersim sim({"--fault", "silence:read"});
+    ASSERT_FALSE(sim.path.empty());
+    RecordingPrompter prompter;
+    TSerial serial(sim.path, "COM1", prompter);
+    ASSERT_TRUE(serial.Open(1200, 0, 8, 1.0));
+    // The port's clock for its waits: the window's would run paint events after each slice; this
+    // one asks the session to stop after ten slices of waiting for the silent pager's answer.
+    struct WaitWatch : Clock {
+        StopToken stop;
+        RealClock real{&stop};
+        int slices = 0;
+        void sleepMs(int ms) override { real.sleepMs(ms); }
+        std::int64_t ticksMs() override { return real.ticksMs(); }
+        void letEventsRun() override {
+            if (++slices == 10)
+                stop.request();
+        }
+    } watch;
+    serial.setClock(&watch);
+    serial.setStopToken(&watch.stop);
+    PagerLink link;
+    link.stop = &watch.stop;
+    NullProgress progress;
+    EXPECT_EQ(ReadBlock(serial, watch.real, link, progress, 0x0000, 256), LinkResult::Stopped);
+    EXPECT_EQ(watch.slices, 10);
+    EXPECT_TRUE(serial.IsOpen()); // a stop is not a lost line
+}
+
 TEST(Pty, PortHeldByAnotherUserGivesTheBusyMessage) {
     Pagersim sim({});
     ASSERT_FALSE(sim.path.empty());

@@ -38,10 +38,6 @@ public:
     // pseudo-terminal is); the command-line tool shows it with -v.
     const std::string& lastWarning() const { return m_warning; }
 
-    bool purge() override { return Purge(); }
-    bool writeByte(std::uint8_t b) override { return WriteByte(b); }
-    bool readByte(std::uint8_t& b) override { return ReadByte(b); }
-
     // Ends waits early when the token asks the session to stop.
     void setStopToken(const StopToken* stop) { m_stop = stop; }
     // The clock whose letEventsRun() is called after each slice of a wait.
@@ -51,6 +47,11 @@ public:
     static constexpr int kSliceMs = 20;
 
 private:
+    // The byte pipe the protocol sees: the operations above, reached only through BytePort.
+    bool purge() override { return Purge(); }
+    bool writeByte(std::uint8_t b) override { return WriteByte(b); }
+    bool readByte(std::uint8_t& b) override { return ReadByte(b); }
+
     void dropOnLineLoss();
     bool lineStillUp();
 

@@ -9,7 +9,12 @@
 // replaying the programmer's --trace of the same run event by event; the measured time is the
 // trace's "end" line. The simulated pager emulates the line in both directions (--baud 1200).
 //
+// Each run also reports the programmer's processor use: user + system time of the tarnholm-cli
+// process divided by its wall time.
+//
 // Usage: bench_sequences [RUNS]   (default 3 runs of each)
+// TARNHOLM_BENCH_CLI and TARNHOLM_BENCH_PAGERSIM name other builds of the two programs (to compare
+// a change with the build before it).
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,8 +22,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -30,7 +39,20 @@ struct TraceFigures {
     double floorMs = 0;
     int sent = 0;
     int received = 0;
+    double cpuShare = 0; // (user + system) / wall of the tarnholm-cli process
 };
+
+QString programPath(const char* variable, const char* built) {
+    const char* chosen = std::getenv(variable);
+    return QString::fromLocal8Bit(chosen && *chosen ? chosen : built);
+}
+
+double childCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 bool readTrace(const QString& path, TraceFigures& f) {
     QFile file(path);
@@ -64,10 +86,17 @@ bool readTrace(const QString& path, TraceFigures& f) {
     return ended;
 }
 
-bool runCli(const QStringList& args) {
+// Runs the programmer; cpuShare gets its (user + system) / wall. The simulator is a child too but
+// still running, so only the finished programmer adds to the children's times.
+bool runCli(const QStringList& args, double* cpuShare = nullptr) {
     QProcess p;
-    p.start(TARNHOLM_CLI, args);
+    const double cpuBefore = childCpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    p.start(programPath("TARNHOLM_BENCH_CLI", TARNHOLM_CLI), args);
     p.waitForFinished(120000);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
+    if (cpuShare)
+        *cpuShare = (childCpuSeconds() - cpuBefore) / wall.count();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "tarnholm-cli %s failed:\n%s\n", qPrintable(args.join(' ')),
                      p.readAllStandardError().constData());
@@ -86,8 +115,14 @@ void print(const char* name, const std::vector<TraceFigures>& runs) {
     for (const TraceFigures& f : runs)
         ratios.push_back(f.measuredMs / f.floorMs);
     std::sort(ratios.begin(), ratios.end());
-    std::printf("%-8s median measured/floor %.4f over %zu runs\n\n", name,
-                ratios[ratios.size() / 2], ratios.size());
+    std::vector<double> cpu;
+    for (const TraceFigures& f : runs)
+        cpu.push_back(f.cpuShare);
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%-8s median measured/floor %.4f over %zu runs; processor use of the programmer "
+                "(user+sys)/wall median %.3f (range %.3f-%.3f)\n\n",
+                name, ratios[ratios.size() / 2], ratios.size(), cpu[cpu.size() / 2], cpu.front(),
+                cpu.back());
 }
 
 } // namespace
@@ -99,7 +134,7 @@ int main(int argc, char** argv) {
     const QString link = dir.filePath("pager");
 
     QProcess sim;
-    sim.setProgram(PAGERSIM_PATH);
+    sim.setProgram(programPath("TARNHOLM_BENCH_PAGERSIM", PAGERSIM_PATH));
     sim.setArguments({"--link", link, "--baud", "1200", "--serial", "QKAPAAB123", "--firmware",
                       "TPS-PAGER  010206"});
     sim.start();
@@ -113,10 +148,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const QString readTracePath = dir.filePath(QString("read%1.trace").arg(i));
         const QString programTracePath = dir.filePath(QString("program%1.trace").arg(i));
-        if (!runCli({"read", "--port", link, "-o", file, "--yes", "--trace", readTracePath}) ||
-            !runCli({"program", "--port", link, file, "--trace", programTracePath}))
-            return 1;
         TraceFigures r, p;
+        if (!runCli({"read", "--port", link, "-o", file, "--yes", "--trace", readTracePath},
+                    &r.cpuShare) ||
+            !runCli({"program", "--port", link, file, "--trace", programTracePath}, &p.cpuShare))
+            return 1;
         if (!readTrace(readTracePath, r) || !readTrace(programTracePath, p)) {
             std::fprintf(stderr, "incomplete trace\n");
             return 1;

@@ -1,5 +1,7 @@
 #include "CliFiles.h"
 
+#include "commands/CodeplugFiles.h"
+
 #include <cstdio>
 
 namespace tarnholm::cli {
@@ -9,17 +11,11 @@ CliSession::CliSession(std::optional<bool> yes, int retries) : prompter(yes, ret
 }
 
 bool CliSession::load(const QString& path) {
-    return loadCodeplugFile(path.toStdString(), ctx) == LoadStatus::Accepted;
+    return commands::loadFile(ctx, path.toStdString());
 }
 
 SaveOutcome CliSession::save(const QString& path) {
-    bool asked = false;
-    SaveOutcome out = saveCodeplug(ctx, [&]() -> std::optional<std::string> {
-        if (asked)
-            return std::nullopt;
-        asked = true;
-        return path.toStdString();
-    });
+    SaveOutcome out = commands::saveFile(ctx, path.toStdString());
     if (out.status == SaveStatus::Cancelled)
         std::fprintf(stderr, "Nothing saved.\n");
     return out;

@@ -3,6 +3,7 @@
 
 #include "CliPrompter.h"
 
+#include "editor/EditorState.h"
 #include "files/LoadSave.h"
 
 #include <QCommandLineParser>

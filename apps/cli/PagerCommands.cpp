@@ -4,8 +4,10 @@
 #include "CliFiles.h"
 #include "Commands.h"
 
+#include "commands/CodeplugFiles.h"
+#include "commands/PagerCommands.h"
+#include "commands/ProgramFile.h"
 #include "editor/EditorModel.h"
-#include "link/PagerSequences.h"
 #include "link/PortNames.h"
 #include "link/RealClock.h"
 #include "link/TSerial.h"
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -22,6 +25,23 @@
 namespace tarnholm::cli {
 
 namespace {
+
+// Ctrl-C and SIGTERM ask the running operation to stop at its next byte; a second one ends the
+// program at once (the handler gives the signal back to the system).
+StopToken g_stop;
+
+extern "C" void onStopSignal(int signal) {
+    g_stop.request();
+    std::signal(signal, SIG_DFL);
+}
+
+void stopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 // A progress bar on stderr, drawn only when stderr is a terminal.
 class TerminalProgress : public Progress {
@@ -95,6 +115,11 @@ struct PagerRun {
           serial(port.device, port.displayName, prompter),
           editor(session.image, session.state, prompter) {
         editor.refreshPage(0);
+        stopOnSignals();
+        serial.setStopToken(&g_stop);
+        serial.setClock(&clock);
+        clock.setStopToken(&g_stop);
+        link.stop = &g_stop;
     }
 
     bool startTrace(const QString& path) {
@@ -113,8 +138,8 @@ struct PagerRun {
     PagerSession pagerSession() {
         BytePort& port = tracingPort ? static_cast<BytePort&>(*tracingPort) : serial;
         Clock& c = tracingClock ? static_cast<Clock&>(*tracingClock) : clock;
-        return PagerSession{
-            port, c, link, editor, prompter, bar, [this] { return reopenForOperation(serial); }};
+        return PagerSession{port,     c,   link,
+                            prompter, bar, [this] { return reopenForOperation(serial); }};
     }
 
     CliSession session;
@@ -122,7 +147,7 @@ struct PagerRun {
     BarAwarePrompter prompter;
     TSerial serial;
     RealClock clock;
-    PagerLink link{session.state};
+    PagerLink link;
     EditorModel editor;
     TraceLog trace;
     std::unique_ptr<TracingPort> tracingPort;
@@ -140,6 +165,13 @@ void addPagerOptions(QCommandLineParser& parser) {
                       "N", "0"});
     parser.addOption({"yes", "Answer every question Yes (e.g. replace an existing file)."});
     parser.addOption({"no", "Answer every question No."});
+    parser.addOption({{"v", "verbose"}, "Also print the port's notes (e.g. no modem lines)."});
+}
+
+// The port's notes, with -v only: a pseudo-terminal has no modem lines, which is expected.
+void printNotes(const QCommandLineParser& parser, const TSerial& serial) {
+    if (parser.isSet("verbose") && !serial.lastWarning().empty())
+        std::fprintf(stderr, "tarnholm-cli: note: %s\n", serial.lastWarning().c_str());
 }
 
 // Common parsing; returns an exit status when the command ends here.
@@ -205,8 +237,9 @@ int runRead(const QStringList& args) {
     if (!run.startTrace(parser.value("trace")))
         return Failed;
     PagerSession session = run.pagerSession();
-    const SequenceOutcome outcome = ReadPager(session);
+    const PagerOutcome outcome = commands::readPager(run.editor, session);
     run.bar.finish();
+    printNotes(parser, run.serial);
     if (!outcome.success)
         return Failed;
     const SaveOutcome saved = run.session.save(parser.value("output"));
@@ -219,11 +252,17 @@ int runRead(const QStringList& args) {
 int runProgram(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Program a pager with the codeplug FILE, as Load and Program Pager do in the window.");
+        "Program a pager with the codeplug FILE, as Load and Program Pager do in the window.\n"
+        "With --increment/--decrement the next pager's addresses are written back into FILE\n"
+        "itself (the old one kept as FILE.bak); --no keeps FILE as it is.\n"
+        "Ctrl-C stops at the next byte. Exit status: 0 programmed, 1 ended with a message\n"
+        "(nothing written, or the addresses not advanced or not saved), 2 usage error,\n"
+        "3 the pager holds a partly written codeplug (program it again),\n"
+        "4 programmed, but the pager did not confirm its restart (switch it off and on).");
     addPagerOptions(parser);
     parser.addOption({"increment",
                       "After success, advance every enabled address by its step (0..8; one per "
-                      "code A..F, or one for all) and write them back into FILE.",
+                      "code A..F, or one for all) and write them back into FILE itself.",
                       "S[,S...]"});
     parser.addOption({"decrement", "As --increment, moving the addresses down.", "S[,S...]"});
     parser.addPositionalArgument("FILE", "Codeplug file to program.");
@@ -246,48 +285,24 @@ int runProgram(const QStringList& args) {
         steps = *parsed;
     }
 
-    const QString file = parser.positionalArguments().first();
+    commands::ProgramFileRequest request;
+    request.file = parser.positionalArguments().first().toStdString();
+    if (advance)
+        request.series = commands::SeriesSettings{parser.isSet("decrement"), steps};
+    request.answer = yesNo(parser);
     PagerRun run(yesNo(parser), parser.value("retries").toInt(), *choosePort(parser.value("port")));
-    if (!run.session.load(file))
-        return Failed;
-    run.editor.refreshPage(0);
-    if (advance) {
-        run.session.state.autoIncDec = true;
-        run.session.state.incDecItem = parser.isSet("increment") ? 0 : 1;
-        run.session.state.incDecSteps = steps;
-    }
     if (!run.startTrace(parser.value("trace")))
         return Failed;
-    const CodeplugImage before = run.session.image;
     PagerSession session = run.pagerSession();
-    const SequenceOutcome outcome = ProgramPager(session);
+    const commands::ProgramFileResult result =
+        commands::programFile(run.editor, run.session.ctx, session, request);
     run.bar.finish();
-    if (!outcome.success)
-        return Failed;
-    if (!advance)
-        return Ok;
-
-    // Only the addresses go back into the file: the rest of the programmed image belongs to the
-    // pager just programmed (its serial number, its firmware's patch).
-    bool moved = false;
-    for (int k = 0; k < kCodeCount; ++k)
-        moved |= run.session.image.capcodeWord(k) != before.capcodeWord(k);
-    if (!moved)
-        return Ok;
-    CliSession next(true);
-    if (!next.load(file))
-        return Failed;
-    for (int k = 0; k < kCodeCount; ++k) {
-        next.image.setCapcodeWord(k, run.session.image.capcodeWord(k));
-        next.image.setCodeOff(k, run.session.image.codeOff(k));
-    }
-    const SaveOutcome saved = next.save(file);
-    if (saved.status != SaveStatus::Saved)
-        return Failed;
-    for (int k = 0; k < kCodeCount; ++k)
-        if (!run.session.image.codeOff(k))
-            std::printf("Code %c: %07u\n", 'A' + k, run.session.image.capcodeAddress(k));
-    return Ok;
+    printNotes(parser, run.serial);
+    for (const std::string& note : result.notes)
+        std::fprintf(stderr, "%s\n", note.c_str());
+    for (const std::string& line : result.addresses)
+        std::printf("%s\n", line.c_str());
+    return static_cast<int>(result.status);
 }
 
 } // namespace tarnholm::cli

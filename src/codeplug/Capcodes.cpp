@@ -3,6 +3,7 @@
 #include "FieldRules.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace tarnholm {
 
@@ -116,6 +117,39 @@ CapcodeOutcome commitCapcode(int code, CapcodeEdits& edits, CodeplugImage& image
     return out;
 }
 
+namespace {
+
+// Where a series step lands: the next legal address in the direction of travel, past the two
+// reserved windows; nothing past either end of the address range. Falling back to the nearest
+// default here, as the commit rule does for a typed address, would give the next pager of the
+// series the same address as this one.
+std::optional<long long> seriesAddress(long long moved, bool decrement) {
+    if (decrement) {
+        if (moved < 8)
+            return std::nullopt;
+        if (moved >= 2007664 && moved <= 2007671)
+            return 2007663;
+        if (moved >= 2045056 && moved <= 2045063)
+            return 2045055;
+        return moved;
+    }
+    if (moved > kMaxAddress)
+        return std::nullopt;
+    if (moved >= 2007664 && moved <= 2007671)
+        return 2007672;
+    if (moved >= 2045056 && moved <= 2045063)
+        return 2045064;
+    return moved;
+}
+
+} // namespace
+
+std::string seriesEndMessage(int code, long long moved, bool decrement) {
+    return "Address " + std::to_string(code + 1) + "(" + std::to_string(moved) + ") is past the " +
+           (decrement ? "lowest" : "highest") +
+           " POCSAG address. The series ends here: the addresses were not advanced.";
+}
+
 AdvanceOutcome advanceCapcodes(CapcodeEdits& edits, const std::array<int, kCodeCount>& steps,
                                bool decrement, CodeplugImage& image) {
     AdvanceOutcome out;
@@ -128,29 +162,21 @@ AdvanceOutcome advanceCapcodes(CapcodeEdits& edits, const std::array<int, kCodeC
         if (!edits.enabled[std::size_t(k)])
             continue;
         const long long step = steps[std::size_t(k)];
-        long long moved = decrement ? value - step : value + step;
-        long long replaced = moved;
-        if (decrement) {
-            if (moved <= 7)
-                replaced = 8;
-            else if (moved >= 2007664 && moved <= 2007671)
-                replaced = 2007672;
-            else if (moved >= 2045056 && moved <= 2045063)
-                replaced = 2045064;
-        } else {
-            if (moved >= 2007664 && moved <= 2007671)
-                replaced = 2007663;
-            else if (moved >= 2045056 && moved <= 2045063)
-                replaced = 2045055;
-            else if (moved > kMaxAddress)
-                replaced = kMaxAddress;
+        const long long moved = decrement ? value - step : value + step;
+        const std::optional<long long> landed = seriesAddress(moved, decrement);
+        if (!landed) {
+            if (!collected.empty())
+                out.boxes.push_back(MessageBox::plain(collected));
+            out.boxes.push_back(MessageBox::plain(seriesEndMessage(k, moved, decrement)));
+            out.endOfRange = true;
+            return out;
         }
-        if (replaced != moved)
+        if (*landed != moved)
             collected += "\nAddress " + std::to_string(k + 1) + "(" + std::to_string(moved) +
-                         ") is an illegal POCSAG address! The nearest default(" +
-                         std::to_string(replaced) + ") will be used.";
-        out.values[std::size_t(k)] = replaced;
-        next.texts[std::size_t(k)] = plainNumber(replaced);
+                         ") is an illegal POCSAG address! The next legal address(" +
+                         std::to_string(*landed) + ") will be used.";
+        out.values[std::size_t(k)] = *landed;
+        next.texts[std::size_t(k)] = plainNumber(*landed);
     }
     if (!collected.empty())
         out.boxes.push_back(MessageBox::plain(collected));
@@ -169,6 +195,15 @@ AdvanceOutcome advanceCapcodes(CapcodeEdits& edits, const std::array<int, kCodeC
     }
     out.applied = true;
     return out;
+}
+
+CapcodeEdits capcodeEditsOf(CodeplugImage& image) {
+    CapcodeEdits edits;
+    for (int k = 0; k < kCodeCount; ++k) {
+        edits.texts[std::size_t(k)] = displayCapcode(image, k);
+        edits.enabled[std::size_t(k)] = !image.codeOff(k);
+    }
+    return edits;
 }
 
 } // namespace tarnholm

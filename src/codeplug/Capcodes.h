@@ -56,15 +56,23 @@ extern const char* const kDuplicateMessage;
 extern const char* const kAdvanceDuplicateMessage;
 
 // The auto increment/decrement after a successful programming: every enabled code is moved by its
-// step, values that land in an illegal range are replaced (one collected message names each), and
-// when two new values are equal all are discarded. Otherwise the new values are committed through
-// commitCapcode, A to F.
+// step; a value that lands in a reserved window goes on to the next legal address in the
+// direction of travel (one collected message names each), so that no two pagers of a series get
+// one address. A value past either end of the range ends the series: nothing is taken and the
+// message says so. When two new values are equal all are discarded. Otherwise the new values are
+// committed through commitCapcode, A to F.
 struct AdvanceOutcome {
     std::vector<MessageBox> boxes;
-    bool applied = false; // false when the duplicate rule discarded the new values
+    bool applied = false;    // false when nothing was taken (duplicate or end of range)
+    bool endOfRange = false; // a code would have left the address range: the series is over
     std::array<long long, kCodeCount> values{};
 };
 AdvanceOutcome advanceCapcodes(CapcodeEdits& edits, const std::array<int, kCodeCount>& steps,
                                bool decrement, CodeplugImage& image);
+// The message that ends a series (code 0..5, the value the step would have given).
+std::string seriesEndMessage(int code, long long moved, bool decrement);
+
+// The address edits as the image has them: the series starts from what was just programmed.
+CapcodeEdits capcodeEditsOf(CodeplugImage& image);
 
 } // namespace tarnholm

@@ -768,11 +768,7 @@ bool EditorModel::advanceCapcodes() {
         return false;
     // Start from what was just programmed, not from the edits: after a load or a read shown on
     // the second page the address edits still hold the previous codeplug's values.
-    CapcodeEdits edits;
-    for (int k = 0; k < kCodeCount; ++k) {
-        edits.texts[std::size_t(k)] = displayCapcode(m_image, k);
-        edits.enabled[std::size_t(k)] = !m_image.codeOff(k);
-    }
+    CapcodeEdits edits = capcodeEditsOf(m_image);
     const AdvanceOutcome out =
         tarnholm::advanceCapcodes(edits, m_state.incDecSteps, m_state.incDecItem == 1, m_image);
     for (const MessageBox& box : out.boxes)

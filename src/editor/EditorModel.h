@@ -257,9 +257,4 @@ private:
     unsigned long m_takenRevision = 0;
 };
 
-// Convenience for the Program Pager sequence: the auto increment/decrement after success.
-inline bool advanceCapcodes(EditorModel& editor) {
-    return editor.advanceCapcodes();
-}
-
 } // namespace tarnholm

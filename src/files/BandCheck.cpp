@@ -84,14 +84,14 @@ BandVerdict programModeVerdict(std::optional<u8> pagerBandByte, BandPair editor)
     return fail();
 }
 
-bool bandCheckFile(u8 bandByte, EditorState& state, Prompter& prompter) {
+bool bandCheckFile(u8 bandByte, PagerData& state, Prompter& prompter) {
     const BandPair band = bandOf(bandByte);
     state.lastFoundBandClass = band.group;
     state.lastFoundSubBand = band.subBand;
     return show(fileModeVerdict(bandByte), prompter);
 }
 
-bool bandCheckRead(std::optional<u8> pagerBandByte, EditorState& state, Prompter& prompter) {
+bool bandCheckRead(std::optional<u8> pagerBandByte, PagerData& state, Prompter& prompter) {
     if (pagerBandByte) {
         const BandPair band = bandOf(*pagerBandByte);
         state.lastFoundBandClass = band.group;
@@ -100,12 +100,11 @@ bool bandCheckRead(std::optional<u8> pagerBandByte, EditorState& state, Prompter
     return show(readModeVerdict(pagerBandByte), prompter);
 }
 
-bool bandCheckProgram(std::optional<u8> pagerBandByte, const EditorState& state,
-                      Prompter& prompter) {
+bool bandCheckProgram(std::optional<u8> pagerBandByte, const PagerData& state, Prompter& prompter) {
     return show(programModeVerdict(pagerBandByte, {state.bandClass, state.subBand}), prompter);
 }
 
-void setEditorBand(EditorState& state, u8 bandByte) {
+void setEditorBand(PagerData& state, u8 bandByte) {
     const BandPair band = bandOf(bandByte);
     state.bandClass = band.group;
     state.subBand = band.subBand;

@@ -14,8 +14,8 @@
 // mode does, and show the verdict's box.
 
 #include "codeplug/CodeplugImage.h"
+#include "codeplug/PagerData.h"
 #include "codeplug/Prompter.h"
-#include "editor/EditorState.h"
 
 #include <optional>
 #include <string>
@@ -46,14 +46,13 @@ BandVerdict readModeVerdict(std::optional<u8> pagerBandByte);
 BandVerdict programModeVerdict(std::optional<u8> pagerBandByte, BandPair editorBand);
 
 // File mode, called by the reader: records the last found band, shows the box.
-bool bandCheckFile(u8 bandByte, EditorState& state, Prompter& prompter);
+bool bandCheckFile(u8 bandByte, PagerData& state, Prompter& prompter);
 // Read mode: records the last found band when the byte was read, shows the box.
-bool bandCheckRead(std::optional<u8> pagerBandByte, EditorState& state, Prompter& prompter);
+bool bandCheckRead(std::optional<u8> pagerBandByte, PagerData& state, Prompter& prompter);
 // Program mode: compares with state's editor band, shows the box; records nothing.
-bool bandCheckProgram(std::optional<u8> pagerBandByte, const EditorState& state,
-                      Prompter& prompter);
+bool bandCheckProgram(std::optional<u8> pagerBandByte, const PagerData& state, Prompter& prompter);
 
 // The editor band from a band byte (start-up from the default codeplug).
-void setEditorBand(EditorState& state, u8 bandByte);
+void setEditorBand(PagerData& state, u8 bandByte);
 
 } // namespace tarnholm

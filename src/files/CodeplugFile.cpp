@@ -44,7 +44,7 @@ bool dataAreaValid(const CodeplugImage& image) {
     return image.dataLength() >= 3 && image.dataChecksumValid();
 }
 
-WriteOutcome writeCodeplugText(CodeplugImage& image, EditorState& state, FileBuffers& buffers,
+WriteOutcome writeCodeplugText(CodeplugImage& image, PagerData& state, FileBuffers& buffers,
                                Prompter& prompter) {
     WriteOutcome out;
     if (!image.fatEntryValid()) {
@@ -73,7 +73,7 @@ WriteOutcome writeCodeplugText(CodeplugImage& image, EditorState& state, FileBuf
     return out;
 }
 
-bool readCodeplugText(FileBuffers& buffers, CodeplugImage& image, EditorState& state,
+bool readCodeplugText(FileBuffers& buffers, CodeplugImage& image, PagerData& state,
                       Prompter& prompter, Progress& progress) {
     const ParseResult parsed = parseSRecords(buffers.text, buffers.load);
     if (parsed.status == ParseStatus::BadRecord)

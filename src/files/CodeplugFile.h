@@ -18,8 +18,8 @@
 
 #include "codeplug/BatteryRule.h"
 #include "codeplug/CodeplugImage.h"
+#include "codeplug/PagerData.h"
 #include "codeplug/Prompter.h"
-#include "editor/EditorState.h"
 
 #include <array>
 #include <string>
@@ -51,14 +51,14 @@ struct WriteOutcome {
 // out-of-range timer for patch versions 3 and 5 on, stamps the firmware version, stores both block
 // checksums, and puts the S-record text into buffers.text. The codeplug version label becomes the
 // image's stamp.
-WriteOutcome writeCodeplugText(CodeplugImage& image, EditorState& state, FileBuffers& buffers,
+WriteOutcome writeCodeplugText(CodeplugImage& image, PagerData& state, FileBuffers& buffers,
                                Prompter& prompter);
 
 // The reader. Decodes buffers.text into buffers.load and applies the acceptance rules in order;
 // the first that fails shows its one message and the read ends with false, having changed only
 // the load buffer, the last found band and (data-area failure) the gauge. On acceptance the
 // PatchVersion is taken from the data area and the load buffer replaces the image.
-bool readCodeplugText(FileBuffers& buffers, CodeplugImage& image, EditorState& state,
+bool readCodeplugText(FileBuffers& buffers, CodeplugImage& image, PagerData& state,
                       Prompter& prompter, Progress& progress);
 
 } // namespace tarnholm

@@ -103,11 +103,4 @@ void restoreDefaultRanges(CodeplugImage& image) {
             image.setByte(i, def.byte(i));
 }
 
-bool inDefaultRestoredRange(int offset) {
-    for (const auto& [first, last] : kRestoredRanges)
-        if (offset >= first && offset <= last)
-            return true;
-    return false;
-}
-
 } // namespace tarnholm

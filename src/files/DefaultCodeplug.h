@@ -12,7 +12,4 @@ const CodeplugImage& defaultCodeplug();
 // Copies bytes 0..3, 12..17, 39..41, 43..253 and 444..483 of the default codeplug into image.
 void restoreDefaultRanges(CodeplugImage& image);
 
-// True when offset lies in one of the default-restored ranges.
-bool inDefaultRestoredRange(int offset);
-
 } // namespace tarnholm

@@ -9,7 +9,7 @@ namespace tarnholm {
 
 namespace fs = std::filesystem;
 
-void startFromDefault(CodeplugImage& image, EditorState& state) {
+void startFromDefault(CodeplugImage& image, PagerData& state) {
     const CodeplugImage& def = defaultCodeplug();
     setEditorBand(state, def.byte(off::Band));
     state.newScale = def.newScale();
@@ -21,7 +21,7 @@ void startFromDefault(CodeplugImage& image, EditorState& state) {
     state.programEnabled = false;
 }
 
-void afterLoad(CodeplugImage& image, EditorState& state) {
+void afterLoad(CodeplugImage& image, PagerData& state) {
     state.oorTimerRuleRan = false;
     state.firmwareVersion = 0;
     state.codeplugFirmwareVersion = 0;

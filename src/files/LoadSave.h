@@ -6,8 +6,8 @@
 #include "FileIo.h"
 
 #include "codeplug/CodeplugImage.h"
+#include "codeplug/PagerData.h"
 #include "codeplug/Prompter.h"
-#include "editor/EditorState.h"
 
 #include <filesystem>
 #include <functional>
@@ -20,7 +20,7 @@ namespace tarnholm {
 // and where boxes and the gauge go.
 struct FileContext {
     CodeplugImage& image;
-    EditorState& state;
+    PagerData& state;
     FileBuffers& buffers;
     Prompter& prompter;
     Progress& progress;
@@ -28,7 +28,7 @@ struct FileContext {
 
 // Start-up from the default codeplug: editor band and NewScale from it, the image a copy of it,
 // synthesizer bytes normalized, our own stamp written, the version label set.
-void startFromDefault(CodeplugImage& image, EditorState& state);
+void startFromDefault(CodeplugImage& image, PagerData& state);
 
 enum class LoadStatus {
     Accepted,  // the image holds the file; redisplay the editor, the version label and the
@@ -45,7 +45,7 @@ LoadStatus loadCodeplugFile(const std::filesystem::path& path, FileContext& ctx)
 // After an accepted read of a file: clears the out-of-range timer marker and the firmware
 // version, takes the editor band from the last found band, normalizes the synthesizer bytes,
 // enables saving and programming, takes NewScale from the image and shows the file's version.
-void afterLoad(CodeplugImage& image, EditorState& state);
+void afterLoad(CodeplugImage& image, PagerData& state);
 
 // The save command's own changes before the dialog: bit 2 of byte 26 and our own stamp.
 void prepareSave(CodeplugImage& image);

@@ -4,11 +4,18 @@
 // open gets a message that names the real cause, since "used by another application" would send
 // the user looking for a program that is not there.
 
+#include <optional>
 #include <string>
 
 namespace tarnholm {
 
-enum class OpenFailure { Busy, NotFound, PermissionDenied };
+enum class OpenFailure { Busy, NotFound, PermissionDenied, NotADevice, LinkLoop };
+
+// A path that names something other than a device (a regular file, a directory, a loop of
+// symbolic links) is refused before it is opened: opening a directory fails with a misleading
+// error and a regular file would take the codeplug's bytes. Nothing for a device or a path that
+// does not exist (the open itself tells those apart).
+std::optional<OpenFailure> refuseDeviceKind(const std::string& devicePath);
 
 // The failure an errno from opening or inspecting a device stands for.
 OpenFailure classifyOpenError(int err);

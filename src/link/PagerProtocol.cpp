@@ -1,5 +1,7 @@
 #include "PagerProtocol.h"
 
+#include "codeplug/PagerData.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -7,18 +9,34 @@ namespace tarnholm {
 
 namespace {
 
-bool sendBytes(BytePort& port, Clock& clock, const u8* bytes, int count, int pauseMs) {
+// Sends the bytes with a pause after each. Failed when a byte could not be written, Stopped when
+// a stop was asked for before a byte (or during its pause).
+LinkResult sendBytes(BytePort& port, Clock& clock, const PagerLink& link, const u8* bytes,
+                     int count, int pauseMs) {
     for (int i = 0; i < count; ++i) {
+        if (link.stopRequested())
+            return LinkResult::Stopped;
         if (!port.writeByte(bytes[i]))
-            return false;
+            return link.stopRequested() ? LinkResult::Stopped : LinkResult::Failed;
         clock.sleepMs(pauseMs);
     }
-    return true;
+    return link.stopRequested() ? LinkResult::Stopped : LinkResult::Success;
 }
 
-bool sendText(BytePort& port, Clock& clock, std::string_view text, int pauseMs) {
-    return sendBytes(port, clock, reinterpret_cast<const u8*>(text.data()),
+LinkResult sendText(BytePort& port, Clock& clock, const PagerLink& link, std::string_view text,
+                    int pauseMs) {
+    return sendBytes(port, clock, link, reinterpret_cast<const u8*>(text.data()),
                      static_cast<int>(text.size()), pauseMs);
+}
+
+// One answer byte; the result a missing byte gives is the caller's (it differs per exchange),
+// but a stop always wins.
+LinkResult receive(BytePort& port, const PagerLink& link, u8& b, LinkResult missing) {
+    if (link.stopRequested())
+        return LinkResult::Stopped;
+    if (port.readByte(b))
+        return LinkResult::Success;
+    return link.stopRequested() ? LinkResult::Stopped : missing;
 }
 
 // "r"/"w", address, count - 1: the five bytes that open every block transfer.
@@ -29,9 +47,9 @@ std::array<u8, 5> blockHeader(u8 command, u16 address, int count) {
 }
 
 // The first answer byte of a block exchange decides between going on, NAK and nonsense.
-LinkResult firstAnswer(BytePort& port, u8& b) {
-    if (!port.readByte(b))
-        return LinkResult::NoAnswer;
+LinkResult firstAnswer(BytePort& port, const PagerLink& link, u8& b) {
+    if (const LinkResult r = receive(port, link, b, LinkResult::NoAnswer); r != LinkResult::Success)
+        return r;
     if (b == wire::Nak)
         return LinkResult::Nak;
     if (b != wire::Ack)
@@ -135,12 +153,14 @@ std::optional<int> writeGauge(ProgressMode mode, int piece, int i, int progressT
 LinkResult QueryVersion(BytePort& port, Clock& clock, PagerLink& link) {
     port.purge();
     std::array<u8, wire::VersionBufferSize> text{};
-    if (!sendText(port, clock, wire::VersionCommand, wire::VersionPauseMs))
-        return LinkResult::Failed;
+    if (const LinkResult r =
+            sendText(port, clock, link, wire::VersionCommand, wire::VersionPauseMs);
+        r != LinkResult::Success)
+        return r;
 
     u8 b = 0;
-    if (!port.readByte(b))
-        return LinkResult::Failed;
+    if (const LinkResult r = receive(port, link, b, LinkResult::Failed); r != LinkResult::Success)
+        return r;
     const int n = static_cast<signed char>(b);
     // The buffer holds the text and its check byte: a longer answer cannot be genuine.
     if (n <= 0 || n > wire::VersionBufferSize - 1)
@@ -148,49 +168,54 @@ LinkResult QueryVersion(BytePort& port, Clock& clock, PagerLink& link) {
 
     u8 sum = 0;
     for (int i = 0; i < n; ++i) {
-        if (!port.readByte(b))
-            return LinkResult::Failed;
+        if (const LinkResult r = receive(port, link, b, LinkResult::Failed);
+            r != LinkResult::Success)
+            return r;
         if (b == wire::Nak)
             return LinkResult::Nak;
         text[static_cast<std::size_t>(i)] = b;
         sum = static_cast<u8>(sum + b);
     }
-    if (!port.readByte(b) || b != sum)
+    if (const LinkResult r = receive(port, link, b, LinkResult::Failed); r != LinkResult::Success)
+        return r;
+    if (b != sum)
         return LinkResult::Failed;
 
     // The label shows the text as a C string: up to its first zero byte.
     std::string shown;
     for (int i = 0; i < n && text[static_cast<std::size_t>(i)] != 0; ++i)
         shown.push_back(static_cast<char>(text[static_cast<std::size_t>(i)]));
-    link.state.firmwareVersionText = shown;
+    link.learnt.firmwareText = shown;
 
     const std::string all(text.begin(), text.begin() + n);
     const std::optional<int> version = firmwareVersionFromText(all);
     if (!version)
         return LinkResult::Failed;
-    link.state.firmwareVersion = *version;
+    link.learnt.firmwareVersion = *version;
     return LinkResult::Success;
 }
 
 LinkResult ReadStamp(BytePort& port, Clock& clock, PagerLink& link) {
     port.purge();
     const auto header = blockHeader(wire::ReadCommand, wire::StampAddress, wire::StampLength);
-    if (!sendBytes(port, clock, header.data(), 5, wire::StampPauseMs))
-        return LinkResult::Failed;
+    if (const LinkResult r = sendBytes(port, clock, link, header.data(), 5, wire::StampPauseMs);
+        r != LinkResult::Success)
+        return r == LinkResult::Stopped ? r : LinkResult::Failed;
 
     u8 b = 0;
-    if (const LinkResult r = firstAnswer(port, b); r != LinkResult::Success)
+    if (const LinkResult r = firstAnswer(port, link, b); r != LinkResult::Success)
         return r;
     std::array<u8, 8> answer{};
     for (u8& a : answer)
-        if (!port.readByte(a))
-            return LinkResult::NoAnswer;
+        if (const LinkResult r = receive(port, link, a, LinkResult::NoAnswer);
+            r != LinkResult::Success)
+            return r;
 
     if (!transferSumMatches(answer.data(), wire::StampLength, answer[6], answer[7]))
         return LinkResult::BadCheck;
-    link.state.pagerStamp = stampTextOf(answer.data());
-    link.state.pagerStampValue = stampValue(link.state.pagerStamp);
-    link.state.ownStamp = kOwnStampValue;
+    link.learnt.stamp = stampTextOf(answer.data());
+    link.learnt.stampValue = stampValue(link.learnt.stamp);
+    link.learnt.ownStamp = kOwnStampValue;
     return LinkResult::Success;
 }
 
@@ -200,14 +225,15 @@ LinkResult ReadBlock(BytePort& port, Clock& clock, PagerLink& link, Progress& pr
         throw std::out_of_range("ReadBlock: count out of range");
     port.purge();
     const auto header = blockHeader(wire::ReadCommand, address, count);
-    if (!sendBytes(port, clock, header.data(), 5, wire::BlockPauseMs))
-        return LinkResult::Failed;
+    if (const LinkResult r = sendBytes(port, clock, link, header.data(), 5, wire::BlockPauseMs);
+        r != LinkResult::Success)
+        return r;
     clock.sleepMs(wire::ReadTrailPauseMs);
 
     link.rxBuffer.fill(0);
     u8 b = 0;
-    if (!port.readByte(b))
-        return LinkResult::NoAnswer;
+    if (const LinkResult r = receive(port, link, b, LinkResult::NoAnswer); r != LinkResult::Success)
+        return r;
     clock.letEventsRun();
     if (b == wire::Nak)
         return LinkResult::Nak;
@@ -215,8 +241,10 @@ LinkResult ReadBlock(BytePort& port, Clock& clock, PagerLink& link, Progress& pr
         return LinkResult::UnexpectedByte;
 
     for (int i = 0; i < count + 2; ++i) {
-        if (!port.readByte(link.rxBuffer[static_cast<std::size_t>(i)]))
-            return LinkResult::NoAnswer;
+        if (const LinkResult r = receive(port, link, link.rxBuffer[static_cast<std::size_t>(i)],
+                                         LinkResult::NoAnswer);
+            r != LinkResult::Success)
+            return r;
         if (const auto percent = readGauge(mode, i, link.progressTotal))
             progress.setValue(*percent);
     }
@@ -240,8 +268,10 @@ LinkResult WriteBlock(BytePort& port, Clock& clock, PagerLink& link, Progress& p
     frame[static_cast<std::size_t>(count) + 6] = static_cast<u8>(sum);
 
     for (int i = 0; i < count + 7; ++i) {
+        if (link.stopRequested())
+            return LinkResult::Stopped;
         if (!port.writeByte(frame[static_cast<std::size_t>(i)]))
-            return LinkResult::Failed;
+            return link.stopRequested() ? LinkResult::Stopped : LinkResult::Failed;
         clock.sleepMs(wire::BlockPauseMs);
         if (const auto percent = writeGauge(mode, piece, i, link.progressTotal))
             progress.setValue(*percent);
@@ -251,11 +281,13 @@ LinkResult WriteBlock(BytePort& port, Clock& clock, PagerLink& link, Progress& p
         clock.letEventsRun();
 
     u8 b = 0;
-    if (const LinkResult r = firstAnswer(port, b); r != LinkResult::Success)
+    if (const LinkResult r = firstAnswer(port, link, b); r != LinkResult::Success)
         return r;
 
     const std::int64_t start = clock.ticksMs();
     for (;;) {
+        if (link.stopRequested())
+            return LinkResult::Stopped;
         const std::int64_t before = clock.ticksMs();
         const std::int64_t waited = before - start;
         if ((waited < 0 ? -waited : waited) >= wire::CompletionTimeoutMs)
@@ -271,13 +303,19 @@ LinkResult WriteBlock(BytePort& port, Clock& clock, PagerLink& link, Progress& p
     }
 }
 
-LinkResult SendCommand(BytePort& port, Clock& clock, Prompter& prompter, std::string_view command) {
+LinkResult SendCommand(BytePort& port, Clock& clock, PagerLink& link, Prompter& prompter,
+                       std::string_view command) {
+    // A missing or refused byte is a plain failure here; only a stop is told apart.
+    auto failed = [](LinkResult r) {
+        return r == LinkResult::Stopped ? LinkResult::Stopped : LinkResult::Failed;
+    };
     port.purge();
-    if (!sendText(port, clock, command, wire::CommandPauseMs))
-        return LinkResult::Failed;
+    if (const LinkResult r = sendText(port, clock, link, command, wire::CommandPauseMs);
+        r != LinkResult::Success)
+        return failed(r);
     u8 b = 0;
-    if (!port.readByte(b))
-        return LinkResult::Failed;
+    if (const LinkResult r = receive(port, link, b, LinkResult::Failed); r != LinkResult::Success)
+        return r;
     if (isResetAnswer(b))
         return b == wire::Ack ? LinkResult::Success : LinkResult::Failed;
 
@@ -285,8 +323,9 @@ LinkResult SendCommand(BytePort& port, Clock& clock, Prompter& prompter, std::st
         // A pager that was sent a model query identifies itself; show what it said.
         std::string text(1, static_cast<char>(b));
         for (int i = 1; i < wire::ModelAnswerLength; ++i) {
-            if (!port.readByte(b))
-                return LinkResult::Failed;
+            if (const LinkResult r = receive(port, link, b, LinkResult::Failed);
+                r != LinkResult::Success)
+                return r;
             if (b == wire::Nak)
                 return LinkResult::Nak;
             if (i <= 5 && b != static_cast<u8>(wire::ModelAnswer[i]))
@@ -300,10 +339,11 @@ LinkResult SendCommand(BytePort& port, Clock& clock, Prompter& prompter, std::st
     }
 
     // Not understood: say it once more.
-    if (!sendText(port, clock, command, wire::CommandPauseMs))
-        return LinkResult::Failed;
-    if (!port.readByte(b))
-        return LinkResult::Failed;
+    if (const LinkResult r = sendText(port, clock, link, command, wire::CommandPauseMs);
+        r != LinkResult::Success)
+        return failed(r);
+    if (const LinkResult r = receive(port, link, b, LinkResult::Failed); r != LinkResult::Success)
+        return r;
     return b == wire::Ack ? LinkResult::Success : LinkResult::Failed;
 }
 

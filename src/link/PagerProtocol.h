@@ -1,6 +1,6 @@
 #pragma once
 // The byte protocol with the pager: five exchanges, each a plain function of the port, the clock
-// and the program-wide link values, returning a LinkResult. None of them shows anything except the
+// and the session's link values, returning a LinkResult. None of them shows anything except the
 // model answer of SendCommand; the sequences turn results into messages.
 //
 // Wire formats (numbers big-endian, S = plain 16-bit sum of the data bytes, high byte first):
@@ -12,9 +12,9 @@
 
 #include "codeplug/CodeplugImage.h"
 #include "codeplug/Prompter.h"
-#include "editor/EditorState.h"
 #include "link/BytePort.h"
 #include "link/Clock.h"
+#include "link/StopToken.h"
 
 #include <array>
 #include <optional>
@@ -24,12 +24,13 @@
 namespace tarnholm {
 
 enum class LinkResult {
-    Failed = 0,        // a command byte could not be sent, or the answer was missing or wrong
-    Success = 1,       //
-    Nak = 2,           // the pager refused
-    NoAnswer = 3,      // no answer byte within the port time-out
-    BadCheck = 4,      // transfer sum mismatch; for WriteBlock: no completion within 10 s
-    UnexpectedByte = 5 // the first answer byte was neither ACK nor NAK
+    Failed = 0,         // a command byte could not be sent, or the answer was missing or wrong
+    Success = 1,        //
+    Nak = 2,            // the pager refused
+    NoAnswer = 3,       // no answer byte within the port time-out
+    BadCheck = 4,       // transfer sum mismatch; for WriteBlock: no completion within 10 s
+    UnexpectedByte = 5, // the first answer byte was neither ACK nor NAK
+    Stopped = 6         // the operation was asked to stop; ended at a byte boundary
 };
 
 // Which part of the codeplug a block transfer moves, and so where it sits on the gauge.
@@ -65,16 +66,26 @@ constexpr int CommandPauseMs = 50;
 
 using TransferBuffer = std::array<u8, wire::BufferSize>;
 
-// The program-wide values of the link. The versions the exchanges learn (FirmwareVersion and its
-// label text, the pager's stamp, OwnStamp) are kept in the shared EditorState so that the window,
-// the sequences and the file flow all see one copy.
-struct PagerLink {
-    explicit PagerLink(EditorState& s) : state(s) {}
+// What the exchanges learnt about the connected pager. The sequences hand it on in their outcome;
+// nothing here is shared with another session.
+struct PagerIdentity {
+    std::string firmwareText; // the version text as the label shows it (up to a zero byte)
+    int firmwareVersion = 0;  // FirmwareVersion
+    std::string stamp = "000000";
+    int stampValue = 0; // PagerStamp
+    int ownStamp = 0;   // OwnStamp, set with the stamp
+};
 
-    EditorState& state;
+// One session's link: the transfer buffers, the gauge denominator, what the exchanges learnt and
+// the token that stops the session. Each port has its own; two sessions share nothing.
+struct PagerLink {
     TransferBuffer rxBuffer{}; // ReadBlock: data then the two check bytes, from index 0
     TransferBuffer txBuffer{}; // WriteBlock: the data to send, from index 0
     int progressTotal = 0;     // gauge denominator, set by the sequences
+    PagerIdentity learnt;      // set by QueryVersion and ReadStamp
+    const StopToken* stop = nullptr;
+
+    bool stopRequested() const { return tarnholm::stopRequested(stop); }
 };
 
 LinkResult QueryVersion(BytePort& port, Clock& clock, PagerLink& link);
@@ -87,7 +98,7 @@ LinkResult WriteBlock(BytePort& port, Clock& clock, PagerLink& link, Progress& p
                       u16 address, int count, ProgressMode mode = ProgressMode::None,
                       int piece = 0);
 // Only the reset command is ever sent; a pager answering with its model text gets a plain box.
-LinkResult SendCommand(BytePort& port, Clock& clock, Prompter& prompter,
+LinkResult SendCommand(BytePort& port, Clock& clock, PagerLink& link, Prompter& prompter,
                        std::string_view command = wire::ResetCommand);
 
 // Answer checks, free of any I/O.

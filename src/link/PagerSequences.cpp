@@ -1,6 +1,7 @@
 #include "PagerSequences.h"
 
 #include "codeplug/Encodings.h"
+#include "codeplug/FieldRules.h"
 #include "codeplug/Synth.h"
 #include "files/BandCheck.h"
 #include "files/DefaultCodeplug.h"
@@ -10,6 +11,12 @@
 #include <cstring>
 
 namespace tarnholm {
+
+const char* const kStoppedUntouched = "The operation was stopped. The pager was not changed.";
+const char* const kPartlyWritten =
+    "The pager now holds a partly written codeplug. Program it again before using it.";
+const char* const kResetUnconfirmed =
+    "The pager did not confirm its restart. Switch it off and on again before using it.";
 
 namespace {
 
@@ -52,15 +59,16 @@ constexpr u16 kHeaderAddress = 0x0205;
 constexpr u16 kSerialAddress = 0x01ED;
 constexpr u16 kSynthConfigAddress = 0x000A;
 
-// Remembers the gauge so the reset step can move it on by one.
-class Gauge {
+// Remembers the gauge so the reset step can move it on by one, and so the end of an operation
+// can put it back to 0 whatever step it ended in.
+class Gauge : public Progress {
 public:
     explicit Gauge(Progress& p) : m_progress(p) {}
-    void set(int v) {
+    void setValue(int v) override {
         m_value = v;
         m_progress.setValue(v);
     }
-    void zero() { set(0); }
+    void zero() { setValue(0); }
     int value() const { return m_value; }
 
 private:
@@ -68,27 +76,42 @@ private:
     int m_value = 0;
 };
 
-// Forwards to the session's gauge and remembers the last value the transfers set.
-class TrackingProgress : public Progress {
-public:
-    explicit TrackingProgress(Gauge& g) : m_gauge(g) {}
-    void setValue(int percent) override { m_gauge.set(percent); }
+u16 invertedSumOf(const u8* data, int count) {
+    return invertedSum16(data, count);
+}
 
-private:
-    Gauge& m_gauge;
-};
+u8 invertedSum8(const u8* data, int count) {
+    unsigned sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += data[i];
+    return static_cast<u8>(~sum & 0xFF);
+}
 
-enum class Handshake { Done, Ended };
-
+// What both operations share: the session, the outcome being built, the message helpers and the
+// one place where a stop, a failure after the first write and the gauge are dealt with.
 class Sequence {
 public:
-    Sequence(PagerSession& s, bool programming)
-        : s(s), programming(programming), gauge(s.progress), tracker(gauge) {}
+    Sequence(const PagerJob& job, PagerSession& s, bool programming)
+        : s(s), programming(programming), gauge(s.progress) {
+        out.image = job.image;
+        out.data = job.data;
+    }
+    // Whatever step the operation ended in, the gauge goes back to 0.
+    ~Sequence() {
+        if (gauge.value() != 0)
+            gauge.zero();
+    }
+    Sequence(const Sequence&) = delete;
+    Sequence& operator=(const Sequence&) = delete;
 
     PagerSession& s;
     bool programming;
     Gauge gauge;
-    TrackingProgress tracker;
+    PagerOutcome out;
+
+    CodeplugImage& image() { return out.image; }
+    PagerData& data() { return out.data; }
+    const u8* rx() const { return s.link.rxBuffer.data(); }
 
     void pause(int ms = kStepPauseMs) { s.clock.sleepMs(ms); }
     void plain(const char* text) { s.prompter.show(MessageBox::plain(text)); }
@@ -104,22 +127,81 @@ public:
             "Warning", msg::ProtocolError, BoxIcon::None, BoxButtons::RetryCancel));
         return a == Answer::Retry;
     }
+
     LinkResult read(u16 address, int count, ProgressMode mode = ProgressMode::None) {
-        return ReadBlock(s.port, s.clock, s.link, tracker, address, count, mode);
+        return ReadBlock(s.port, s.clock, s.link, gauge, address, count, mode);
     }
     LinkResult write(u16 address, int count, ProgressMode mode = ProgressMode::None,
                      int piece = 0) {
-        return WriteBlock(s.port, s.clock, s.link, tracker, address, count, mode, piece);
+        const LinkResult r =
+            WriteBlock(s.port, s.clock, s.link, gauge, address, count, mode, piece);
+        if (r == LinkResult::Success)
+            out.pagerTouched = true;
+        return r;
     }
-    const u8* rx() const { return s.link.rxBuffer.data(); }
-    EditorState& state() { return s.editor.state(); }
-    CodeplugImage& image() { return s.editor.image(); }
 
-    // Steps 2 and 3 of both operations: version query and stamp read, with Retry/Cancel.
-    // Returns the stamp result, or nullopt when the operation ended.
+    // The operation was asked to stop: say what state the pager is in.
+    bool stopped() {
+        out.stopped = true;
+        if (out.pagerTouched)
+            partlyWritten();
+        else
+            plain(kStoppedUntouched);
+        return false;
+    }
+    void partlyWritten() {
+        out.partlyWritten = true;
+        warning(kPartlyWritten);
+    }
+    // The one check after every exchange: true on success; otherwise the stop message, or the
+    // step's own box (then, once the pager holds part of the new codeplug, the partial-write
+    // warning).
+    bool ok(LinkResult r, const char* errorText) {
+        if (r == LinkResult::Success)
+            return true;
+        if (r == LinkResult::Stopped)
+            return stopped();
+        error(errorText);
+        if (out.pagerTouched)
+            partlyWritten();
+        return false;
+    }
+    // The pager's band byte for the band check, which has its own message for a failed read.
+    // False only when the operation was stopped.
+    bool readBandByte() {
+        const LinkResult r = read(kBandAddress, 1);
+        if (r == LinkResult::Stopped)
+            return stopped();
+        if (r == LinkResult::Success)
+            out.bandByte = rx()[0];
+        return true;
+    }
+
+    // What the exchanges learnt goes into the outcome's data, as the window shows it.
+    void takeVersion() {
+        out.firmwareText = s.link.learnt.firmwareText;
+        out.firmwareVersion = s.link.learnt.firmwareVersion;
+        data().firmwareVersionText = s.link.learnt.firmwareText;
+        data().firmwareVersion = s.link.learnt.firmwareVersion;
+    }
+    void takeStamp() {
+        out.pagerStamp = s.link.learnt.stamp;
+        data().pagerStamp = s.link.learnt.stamp;
+        data().pagerStampValue = s.link.learnt.stampValue;
+        data().ownStamp = s.link.learnt.ownStamp;
+    }
+
+    // The version query and stamp read, with Retry/Cancel. Returns the stamp result, or nullopt
+    // when the operation ended.
     std::optional<LinkResult> handshake() {
         for (;;) {
             const LinkResult v = QueryVersion(s.port, s.clock, s.link);
+            if (v == LinkResult::Success)
+                takeVersion();
+            if (v == LinkResult::Stopped) {
+                stopped();
+                return std::nullopt;
+            }
             if (v == LinkResult::Nak) {
                 plain(msg::FirmwareNotSupported);
                 return std::nullopt;
@@ -129,10 +211,15 @@ public:
                     continue;
                 return std::nullopt;
             }
-            if (programming && !s.editor.confirmLedFlashStayOn(state().firmwareVersion))
-                return std::nullopt;
+            if (programming) {
+                if (const auto question = ledFlashStayOnQuestion(image(), data().firmwareVersion))
+                    if (s.prompter.show(*question) != Answer::Yes)
+                        return std::nullopt;
+            }
             pause();
             const LinkResult r = ReadStamp(s.port, s.clock, s.link);
+            if (r == LinkResult::Success)
+                takeStamp();
             if (r == LinkResult::NoAnswer) {
                 if (protocolRetry())
                     continue;
@@ -142,43 +229,31 @@ public:
         }
     }
 
-    // Steps 1-3 of both operations: re-open the port, handshake, stamp. False when the operation
-    // ended (with its one message, or none after Cancel or a refused port).
+    // Re-open the port, handshake, stamp. False when the operation ended (with its one message,
+    // or none after Cancel or a refused port).
     bool openAndIdentify() {
         if (s.reopen && !s.reopen())
             return false;
         const std::optional<LinkResult> stamp = handshake();
         if (!stamp)
             return false;
-        if (*stamp != LinkResult::Success) {
-            error(programming ? msg::ProgrammingFail : msg::ReadingFail);
+        if (!ok(*stamp, programming ? msg::ProgrammingFail : msg::ReadingFail))
             return false;
-        }
         return !refusedByStamp();
     }
 
-    // A pager stamp later than ours: the label shows the pager's stamp while the warning is open.
+    // A pager stamp later than ours: the caller shows the pager's stamp in the label while the
+    // warning is open.
     bool refusedByStamp() {
-        if (state().ownStamp >= state().pagerStampValue)
+        if (data().ownStamp >= data().pagerStampValue)
             return false;
-        const std::string previous = state().codeplugVersionLabel;
-        state().codeplugVersionLabel = state().pagerStamp;
-        warning(programming ? msg::LaterPpsProgram : msg::LaterPpsRead);
-        state().codeplugVersionLabel = previous;
+        out.stampRefusal = StampRefusal{
+            data().pagerStamp,
+            MessageBox::captioned("Warning", programming ? msg::LaterPpsProgram : msg::LaterPpsRead,
+                                  BoxIcon::None, BoxButtons::Ok)};
         return true;
     }
 };
-
-u16 invertedSumOf(const u8* data, int count) {
-    return invertedSum16(data, count);
-}
-
-u8 invertedSum8(const u8* data, int count) {
-    unsigned sum = 0;
-    for (int i = 0; i < count; ++i)
-        sum += data[i];
-    return static_cast<u8>(~sum & 0xFF);
-}
 
 } // namespace
 
@@ -208,374 +283,405 @@ bool serialAlphanumeric(const u8* ten) {
     });
 }
 
-SequenceOutcome ReadPager(PagerSession& session) {
-    Sequence q(session, false);
-    SequenceOutcome out;
-    if (!q.openAndIdentify())
-        return out;
+// ---------------------------------------------------------------------------------------------
+// Read Pager
 
-    // Pager ID.
+namespace {
+
+// What the identity steps of a read found: the data header and where the data block lies.
+struct ReadPlan {
+    std::array<u8, 7> header{};
+    int start = 0;
+    int length = 0;
+    int patchVersion = 0;
+};
+
+// Pager ID, consistency byte, band, signature, data header and trailer.
+std::optional<ReadPlan> checkPagerForRead(Sequence& q) {
     q.pause();
-    if (q.read(kPagerIdAddress, 2) != LinkResult::Success) {
-        q.error(msg::ReadingFail);
-        return out;
-    }
+    if (!q.ok(q.read(kPagerIdAddress, 2), msg::ReadingFail))
+        return std::nullopt;
     if (q.rx()[0] != static_cast<u8>(~q.rx()[1])) {
         q.plain(msg::PagerIdError);
-        return out;
+        return std::nullopt;
     }
     if (q.rx()[0] == 0xF0) {
         q.plain(msg::Flex);
-        return out;
+        return std::nullopt;
     }
 
-    // Consistency byte.
     q.pause();
-    if (q.read(kConsistencyAddress, 1) != LinkResult::Success) {
-        q.error(msg::ReadingFail);
-        return out;
-    }
+    if (!q.ok(q.read(kConsistencyAddress, 1), msg::ReadingFail))
+        return std::nullopt;
     if (q.rx()[0] != 0x00) {
         q.plain(msg::CodeplugDataError);
-        return out;
+        return std::nullopt;
     }
 
-    // Band.
     q.pause();
-    std::optional<u8> band;
-    if (q.read(kBandAddress, 1) == LinkResult::Success)
-        band = q.rx()[0];
-    if (!bandCheckRead(band, q.state(), session.prompter))
-        return out;
+    if (!q.readBandByte() || !bandCheckRead(q.out.bandByte, q.data(), q.s.prompter))
+        return std::nullopt;
 
-    // Signature.
     q.pause();
-    if (q.read(kSignatureAddress, 5) != LinkResult::Success) {
-        q.error(msg::ReadingFail);
-        return out;
-    }
+    if (!q.ok(q.read(kSignatureAddress, 5), msg::ReadingFail))
+        return std::nullopt;
     if (std::memcmp(q.rx(), "PATCH", 5) != 0) {
         q.plain(msg::EepromEmpty);
-        return out;
+        return std::nullopt;
     }
 
-    // Data header and trailer.
     q.pause();
-    if (q.read(kHeaderAddress, 7) != LinkResult::Success) {
-        q.error(msg::ReadingFail);
-        return out;
-    }
-    std::array<u8, 7> header{};
-    std::copy(q.rx(), q.rx() + 7, header.begin());
-    const int start = header[0] * 256 + header[1];
-    const int length = header[2] * 256 + header[3];
+    if (!q.ok(q.read(kHeaderAddress, 7), msg::ReadingFail))
+        return std::nullopt;
+    ReadPlan plan;
+    std::copy(q.rx(), q.rx() + 7, plan.header.begin());
+    plan.start = plan.header[0] * 256 + plan.header[1];
+    plan.length = plan.header[2] * 256 + plan.header[3];
     // A header that points outside the codeplug cannot be a valid one, whatever its check byte
     // says; taking it would copy the data block past the end of the image.
-    if (header[6] != invertedSum8(header.data(), 6) || length < 3 || start < 524 ||
-        start + length > kImageSize) {
+    if (plan.header[6] != invertedSum8(plan.header.data(), 6) || plan.length < 3 ||
+        plan.start < 524 || plan.start + plan.length > kImageSize) {
         q.plain(msg::EepromHeader);
-        return out;
+        return std::nullopt;
     }
-    if (q.read(static_cast<u16>(start + length - 3), 3) != LinkResult::Success) {
-        q.error(msg::ReadingFail);
-        return out;
-    }
-    const int patchVersion = q.rx()[0];
-    if (patchTooNewForRead(q.state().firmwareVersion, patchVersion)) {
+    if (!q.ok(q.read(static_cast<u16>(plan.start + plan.length - 3), 3), msg::ReadingFail))
+        return std::nullopt;
+    plan.patchVersion = q.rx()[0];
+    if (patchTooNewForRead(q.data().firmwareVersion, plan.patchVersion)) {
         q.warning(msg::LaterPatchRead);
-        return out;
+        return std::nullopt;
     }
-    session.link.progressTotal = length + 511;
+    return plan;
+}
 
-    // Block 0 and block 1 land in the staging copy.
-    std::array<u8, 511> staging{};
+// Block 0 and block 1 into the staging copy, each checked by its stored inverted sum.
+bool readBlocks(Sequence& q, std::array<u8, 511>& staging) {
     q.pause();
-    session.port.purge();
-    if (q.read(0x0000, 256, ProgressMode::Block0) != LinkResult::Success) {
-        q.error(msg::ReadingFail);
-        q.gauge.zero();
-        return out;
-    }
+    q.s.port.purge();
+    if (!q.ok(q.read(0x0000, 256, ProgressMode::Block0), msg::ReadingFail))
+        return false;
     if (invertedSumOf(q.rx(), 254) != ((q.rx()[254] << 8) | q.rx()[255])) {
         q.plain(msg::PagerDataError);
-        q.gauge.zero();
-        return out;
+        return false;
     }
     std::copy(q.rx(), q.rx() + 256, staging.begin());
 
-    session.port.purge();
-    if (q.read(0x0100, 255, ProgressMode::Block1) != LinkResult::Success) {
-        q.error(msg::ReadingFail);
-        q.gauge.zero();
-        return out;
-    }
+    q.s.port.purge();
+    if (!q.ok(q.read(0x0100, 255, ProgressMode::Block1), msg::ReadingFail))
+        return false;
     if (invertedSumOf(q.rx(), 253) != ((q.rx()[253] << 8) | q.rx()[254])) {
         q.plain(msg::PagerDataError);
-        q.gauge.zero();
-        return out;
+        return false;
     }
     std::copy(q.rx(), q.rx() + 255, staging.begin() + 256);
 
     if (!serialDigitsOrCapitals(staging.data() + off::SerialNumber)) {
         q.plain(msg::SerialError);
-        q.gauge.zero();
-        return out;
+        return false;
     }
+    return true;
+}
 
-    // Data block.
+// The data block, left in the receive buffer.
+bool readDataBlock(Sequence& q, const ReadPlan& plan) {
     q.pause();
-    if (q.read(static_cast<u16>(start), length, ProgressMode::DataBlock) != LinkResult::Success) {
-        q.error(msg::ReadingFail);
-        q.gauge.zero();
-        return out;
-    }
-    if (invertedSumOf(q.rx(), length - 2) != ((q.rx()[length - 2] << 8) | q.rx()[length - 1])) {
+    if (!q.ok(q.read(static_cast<u16>(plan.start), plan.length, ProgressMode::DataBlock),
+              msg::ReadingFail))
+        return false;
+    const int n = plan.length;
+    if (invertedSumOf(q.rx(), n - 2) != ((q.rx()[n - 2] << 8) | q.rx()[n - 1])) {
         q.plain(msg::PagerDataError);
-        q.gauge.zero();
-        return out;
+        return false;
     }
+    return true;
+}
 
-    // Every check passed: the pager's codeplug replaces the image.
+// Every check passed: the pager's codeplug replaces the image.
+void takeCodeplug(Sequence& q, const ReadPlan& plan, const std::array<u8, 511>& staging) {
     q.pause();
-    EditorState& st = q.state();
+    PagerData& st = q.data();
     st.codeplugVersionLabel = stampTextOf(staging.data() + off::CodeplugStamp);
     q.information(msg::Read);
 
     CodeplugImage& image = q.image();
     std::copy(staging.begin(), staging.end(), image.data());
-    st.patchVersion = patchVersion;
+    st.patchVersion = plan.patchVersion;
     st.codeplugFirmwareVersion = st.firmwareVersion;
     changeLedScale(image, st.firmwareVersion >= 10201);
     st.newScale = image.newScale();
     std::memcpy(image.data() + off::DataHeader, "PATCH", 5);
-    std::copy(header.begin(), header.end(), image.data() + off::FatEntry);
-    std::copy(q.rx(), q.rx() + length, image.data() + start);
+    std::copy(plan.header.begin(), plan.header.end(), image.data() + off::FatEntry);
+    std::copy(q.rx(), q.rx() + plan.length, image.data() + plan.start);
     st.bandClass = st.lastFoundBandClass;
     st.subBand = st.lastFoundSubBand;
     st.saveEnabled = true;
     st.programEnabled = true;
     st.oorTimerRuleRan = false;
-    // The PLL item follows the pager's own bytes even when the second page is showing (only the
-    // first page's display selects it), so a save after this read picks the right decoder table.
+    // The PLL item follows the pager's own bytes whichever page is showing, so a save after
+    // this read picks the right decoder table.
     st.pllItem = normalizeSynth(image, st.bandClass, st.subBand, st.synth);
-    session.editor.refreshPage(st.activePage);
-    q.gauge.zero();
-    out.success = true;
-    out.imageChanged = true;
-    return out;
+    q.out.serialNumber = image.serialNumber();
+    q.out.imageChanged = true;
+    q.out.redisplayPage = true;
+    q.out.success = true;
 }
 
-SequenceOutcome ProgramPager(PagerSession& session) {
-    Sequence q(session, true);
-    SequenceOutcome out;
-    CodeplugImage& image = q.image();
-    EditorState& st = q.state();
+} // namespace
 
-    if (!serialDigitsOrCapitals(image.data() + off::SerialNumber)) {
-        q.plain(msg::SerialError);
-        return out;
-    }
+PagerOutcome ReadPager(const PagerJob& job, PagerSession& session) {
+    Sequence q(job, session, false);
     if (!q.openAndIdentify())
-        return out;
+        return std::move(q.out);
+    const std::optional<ReadPlan> plan = checkPagerForRead(q);
+    if (!plan)
+        return std::move(q.out);
+    session.link.progressTotal = plan->length + 511;
+    std::array<u8, 511> staging{};
+    if (!readBlocks(q, staging) || !readDataBlock(q, *plan))
+        return std::move(q.out);
+    takeCodeplug(q, *plan, staging);
+    return std::move(q.out);
+}
 
-    // Prepare the image: own stamp, the bit the pagers expect in byte 26, complete from the editor.
-    out.imageChanged = true;
-    image.setBit(26, 2, true);
-    image.setCodeplugStamp(kOwnStamp);
+// ---------------------------------------------------------------------------------------------
+// Program Pager
+
+namespace {
+
+// Own stamp, the bit the pagers expect in byte 26, the computed parts completed.
+void prepareImage(Sequence& q) {
+    q.out.imageChanged = true;
+    q.image().setBit(26, 2, true);
+    q.image().setCodeplugStamp(kOwnStamp);
     q.pause();
-    session.editor.completeImage(image.pllType() == 2);
+    q.out.batteryTexts = completeImage(q.image(), q.image().pllType() == 2, q.s.prompter);
+}
 
-    // Pager ID (no pause).
-    if (q.read(kPagerIdAddress, 2) != LinkResult::Success) {
-        q.error(msg::ProgrammingFail);
-        return out;
-    }
+// Pager ID, consistency byte and, on a consistent pager, band, patch and serial number. Returns
+// whether the ID must be rewritten after the data, or nullopt when the operation ended.
+std::optional<bool> checkPagerForProgram(Sequence& q) {
+    if (!q.ok(q.read(kPagerIdAddress, 2), msg::ProgrammingFail))
+        return std::nullopt;
     const u8 id = q.rx()[0];
     const u8 complement = q.rx()[1];
     const bool idAgrees = id == static_cast<u8>(~complement);
     if (id == 0xF0 && idAgrees) {
         q.plain(msg::Flex);
-        return out;
+        return std::nullopt;
     }
-    const bool idRepairPending = !idAgrees;
 
-    // Consistency byte; a pager whose codeplug is not consistent skips the band, patch and serial
-    // checks so that it can be programmed back into shape.
+    // A pager whose codeplug is not consistent skips the band, patch and serial checks so that
+    // it can be programmed back into shape.
     q.pause();
-    if (q.read(kConsistencyAddress, 1) != LinkResult::Success) {
-        q.error(msg::ProgrammingFail);
-        return out;
-    }
-    if (q.rx()[0] == 0x00) {
-        q.pause();
-        std::optional<u8> band;
-        if (q.read(kBandAddress, 1) == LinkResult::Success)
-            band = q.rx()[0];
-        if (!bandCheckProgram(band, st, session.prompter))
-            return out;
+    if (!q.ok(q.read(kConsistencyAddress, 1), msg::ProgrammingFail))
+        return std::nullopt;
+    if (q.rx()[0] != 0x00)
+        return !idAgrees;
 
-        q.pause(200);
-        if (q.read(kSignatureAddress, 12) != LinkResult::Success) {
-            q.error(msg::ProgrammingFail);
-            return out;
-        }
-        std::array<u8, 12> head{};
-        std::copy(q.rx(), q.rx() + 12, head.begin());
-        if (std::memcmp(head.data(), "PATCH", 5) == 0 &&
-            head[11] == invertedSum8(head.data() + 5, 6)) {
-            const int pStart = head[5] * 256 + head[6];
-            const int pLength = head[7] * 256 + head[8];
-            const int trailer = pStart + pLength - 3;
-            if (trailer >= 0 && trailer <= 0xFFFF) {
-                if (q.read(static_cast<u16>(trailer), 3) != LinkResult::Success) {
-                    q.error(msg::ProgrammingFail);
-                    return out;
-                }
-                if (patchTooNewForProgram(st.firmwareVersion, q.rx()[0])) {
-                    q.warning(msg::LaterPatchProgram);
-                    return out;
-                }
+    q.pause();
+    if (!q.readBandByte() || !bandCheckProgram(q.out.bandByte, q.data(), q.s.prompter))
+        return std::nullopt;
+
+    q.pause(200);
+    if (!q.ok(q.read(kSignatureAddress, 12), msg::ProgrammingFail))
+        return std::nullopt;
+    std::array<u8, 12> head{};
+    std::copy(q.rx(), q.rx() + 12, head.begin());
+    if (std::memcmp(head.data(), "PATCH", 5) == 0 && head[11] == invertedSum8(head.data() + 5, 6)) {
+        const int trailer = head[5] * 256 + head[6] + head[7] * 256 + head[8] - 3;
+        if (trailer >= 0 && trailer <= 0xFFFF) {
+            if (!q.ok(q.read(static_cast<u16>(trailer), 3), msg::ProgrammingFail))
+                return std::nullopt;
+            if (patchTooNewForProgram(q.data().firmwareVersion, q.rx()[0])) {
+                q.warning(msg::LaterPatchProgram);
+                return std::nullopt;
             }
         }
-
-        q.pause();
-        if (q.read(kSerialAddress, 10) != LinkResult::Success) {
-            q.error(msg::ProgramingFail);
-            return out;
-        }
-        if (serialAlphanumeric(q.rx()))
-            std::copy(q.rx(), q.rx() + 10, image.data() + off::SerialNumber);
     }
 
     q.pause();
-    if (!installPatch(image, st.firmwareVersion))
-        return out;
+    if (!q.ok(q.read(kSerialAddress, 10), msg::ProgramingFail))
+        return std::nullopt;
+    if (serialAlphanumeric(q.rx())) {
+        std::copy(q.rx(), q.rx() + 10, q.image().data() + off::SerialNumber);
+        q.out.serialNumber = q.image().serialNumber();
+    }
+    return !idAgrees;
+}
 
-    // Data area as installed.
+// The patch for the pager's firmware, the data area checked, the default-restored ranges and
+// NewScale. Returns the pieces of the data block, or nullopt when the operation ended.
+std::optional<std::vector<Chunk>> installAndCheck(Sequence& q, int& sequencePatchVersion) {
+    CodeplugImage& image = q.image();
+    PagerData& st = q.data();
+    q.pause();
+    if (!installPatch(image, st.firmwareVersion))
+        return std::nullopt;
+
     const int start = image.dataStart();
     const int length = image.dataLength();
-    session.link.progressTotal = length + 511;
+    q.s.link.progressTotal = length + 511;
     if (!image.fatEntryValid()) {
         q.plain(msg::FatError);
-        return out;
+        return std::nullopt;
     }
     if (!image.dataChecksumValid()) {
         q.plain(msg::DataError);
-        return out;
+        return std::nullopt;
     }
-    const int sequencePatchVersion = image.patchVersion();
-    const std::vector<Chunk> chunks = buildChunkTable(start, length);
+    sequencePatchVersion = image.patchVersion();
 
     q.pause();
     restoreDefaultRanges(image);
     const bool newScale = st.firmwareVersion >= 10201;
     if (image.newScale() != newScale) {
         changeLedScale(image, newScale);
-        session.editor.showStandbyLed();
+        q.out.standbyLedChanged = true;
     }
     st.newScale = newScale;
+    return buildChunkTable(start, length);
+}
 
-    // The connected pager's own synthesizer configuration decides the divider words. Without it
-    // the words would be computed for whatever the failed read left in the buffer, so a failed
-    // read ends the run like every other failed read of this operation.
-    if (q.read(kSynthConfigAddress, 2) != LinkResult::Success) {
-        q.error(msg::ProgrammingFail);
-        return out;
-    }
+// The connected pager's own synthesizer configuration decides the divider words. Without it the
+// words would be computed for whatever the failed read left in the buffer, so a failed read ends
+// the run like every other failed read of this operation.
+bool synthForPager(Sequence& q) {
+    if (!q.ok(q.read(kSynthConfigAddress, 2), msg::ProgrammingFail))
+        return false;
     PagerConfigCopy pagerConfig{q.rx()[0], q.rx()[1], 0};
-    if (q.read(kBandAddress, 1) != LinkResult::Success) {
-        q.error(msg::ProgrammingFail);
-        return out;
-    }
+    if (!q.ok(q.read(kBandAddress, 1), msg::ProgrammingFail))
+        return false;
     pagerConfig.band = q.rx()[0];
-    {
-        SynthParams params = st.synth;
-        decodeSynthConfig(image, st.bandClass, params);
-        reencodeForPager(image, pagerConfig, st.bandClass, st.subBand, params);
-    }
+    PagerData& st = q.data();
+    SynthParams params = st.synth;
+    decodeSynthConfig(q.image(), st.bandClass, params);
+    reencodeForPager(q.image(), pagerConfig, st.bandClass, st.subBand, params);
+    return true;
+}
 
-    session.port.purge();
-    session.editor.checkOorTimerForFirmware(st.firmwareVersion, st.patchVersion);
-    image.setFirmwareStamp(st.codeplugFirmwareVersion);
-    session.clock.letEventsRun();
+// The out-of-range timer as the pager's firmware takes it, and the firmware version recorded
+// with the codeplug.
+void timerAndFirmwareStamp(Sequence& q) {
+    q.s.port.purge();
+    PagerData& st = q.data();
+    const OorTimerCheck c =
+        oorTimerForFirmware(q.image(), st.firmwareVersion, st.patchVersion, st.oorTimerRuleRan);
+    for (const MessageBox& box : c.boxes)
+        q.s.prompter.show(box);
+    // From here on the image's own unit bit tells how the timer counts: the five-second rule set
+    // it, the older firmware's whole seconds cleared it.
+    st.oorTimerRuleRan = false;
+    q.out.oorTimerText = c.text;
+    q.image().setFirmwareStamp(st.codeplugFirmwareVersion);
+    q.s.clock.letEventsRun();
+}
 
-    // Block 0.
+// Block 0, block 1, signature and header, the data block piece by piece, the ID repair.
+bool writeCodeplug(Sequence& q, const std::vector<Chunk>& chunks, bool idRepairPending) {
+    CodeplugImage& image = q.image();
+    TransferBuffer& tx = q.s.link.txBuffer;
+
     image.storeConfigChecksum();
-    std::copy(image.data(), image.data() + 256, session.link.txBuffer.begin());
-    if (q.write(0x0000, 256, ProgressMode::Block0) != LinkResult::Success) {
-        q.error(msg::ProgramingFail);
-        q.gauge.zero();
-        return out;
-    }
+    std::copy(image.data(), image.data() + 256, tx.begin());
+    if (!q.ok(q.write(0x0000, 256, ProgressMode::Block0), msg::ProgramingFail))
+        return false;
 
-    // Block 1.
-    session.port.purge();
-    session.clock.letEventsRun();
+    q.s.port.purge();
+    q.s.clock.letEventsRun();
     image.storeAlertChecksum();
-    std::copy(image.data() + 256, image.data() + 511, session.link.txBuffer.begin());
-    if (q.write(0x0100, 255, ProgressMode::Block1) != LinkResult::Success) {
-        q.error(msg::ProgramingFail);
-        q.gauge.zero();
-        return out;
-    }
+    std::copy(image.data() + 256, image.data() + 511, tx.begin());
+    if (!q.ok(q.write(0x0100, 255, ProgressMode::Block1), msg::ProgramingFail))
+        return false;
 
-    // Signature and header.
     q.pause();
-    std::copy(image.data() + 512, image.data() + 524, session.link.txBuffer.begin());
-    if (q.write(0x0200, 12) != LinkResult::Success) {
-        q.error(msg::ProgramingFail);
-        q.gauge.zero();
-        return out;
-    }
+    std::copy(image.data() + 512, image.data() + 524, tx.begin());
+    if (!q.ok(q.write(0x0200, 12), msg::ProgramingFail))
+        return false;
 
-    // Data block, piece by piece.
     q.pause();
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         const Chunk& c = chunks[k];
-        std::copy(image.data() + c.address, image.data() + c.address + c.length,
-                  session.link.txBuffer.begin());
-        if (q.write(static_cast<u16>(c.address), c.length, ProgressMode::DataBlock, int(k)) !=
-            LinkResult::Success) {
-            q.error(msg::ProgramingFail);
-            q.gauge.zero();
-            return out;
-        }
+        std::copy(image.data() + c.address, image.data() + c.address + c.length, tx.begin());
+        if (!q.ok(q.write(static_cast<u16>(c.address), c.length, ProgressMode::DataBlock, int(k)),
+                  msg::ProgramingFail))
+            return false;
     }
 
     q.pause();
     if (idRepairPending) {
-        session.link.txBuffer[0] = 0x0F;
-        session.link.txBuffer[1] = 0xF0;
-        if (q.write(kPagerIdAddress, 2) != LinkResult::Success) {
-            q.error(msg::ProgramingFail);
-            q.gauge.zero();
-            return out;
-        }
+        tx[0] = 0x0F;
+        tx[1] = 0xF0;
+        if (!q.ok(q.write(kPagerIdAddress, 2), msg::ProgramingFail))
+            return false;
         q.pause();
     }
+    return true;
+}
 
-    // Reset: up to three calls until the pager acknowledges.
+// Up to three calls until the pager acknowledges. A pager that answers but never with an ACK
+// holds the new codeplug; it has only not said that it restarted.
+bool resetPager(Sequence& q) {
     LinkResult reset = LinkResult::Failed;
-    for (int attempt = 0; attempt < 3 && reset != LinkResult::Success; ++attempt)
-        reset = SendCommand(session.port, session.clock, session.prompter);
+    for (int attempt = 0; attempt < 3 && reset != LinkResult::Success; ++attempt) {
+        reset = SendCommand(q.s.port, q.s.clock, q.s.link, q.s.prompter);
+        if (reset == LinkResult::Stopped)
+            return q.stopped();
+    }
     if (reset == LinkResult::Failed) {
         q.error(msg::ProgrammingFail);
-        q.gauge.zero();
-        return out;
+        q.partlyWritten();
+        return false;
     }
-    q.gauge.set(q.gauge.value() + 1);
+    q.out.resetConfirmed = reset == LinkResult::Success;
+    q.gauge.setValue(q.gauge.value() + 1);
+    return true;
+}
 
+// Success: the label, the box, the patch version, and the next pager's addresses.
+void programmed(Sequence& q, int sequencePatchVersion) {
     q.pause();
     q.pause(1500);
+    PagerData& st = q.data();
     st.codeplugVersionLabel = kOwnStamp;
     q.information(msg::Programmed);
+    if (!q.out.resetConfirmed)
+        q.warning(kResetUnconfirmed);
     st.patchVersion = sequencePatchVersion;
-    if (st.autoIncDec)
-        session.editor.advanceCapcodes();
-    session.editor.programFinished();
-    q.gauge.zero();
-    out.success = true;
-    return out;
+    q.out.success = true;
+    if (!st.autoIncDec)
+        return;
+    CapcodeEdits edits = capcodeEditsOf(q.image());
+    const AdvanceOutcome a = advanceCapcodes(edits, st.incDecSteps, st.incDecItem == 1, q.image());
+    for (const MessageBox& box : a.boxes)
+        q.s.prompter.show(box);
+    q.out.addressesAdvanced = a.applied;
+    q.out.seriesEnded = a.endOfRange;
+    q.out.nextAddresses = edits;
+}
+
+} // namespace
+
+PagerOutcome ProgramPager(const PagerJob& job, PagerSession& session) {
+    Sequence q(job, session, true);
+    if (!serialDigitsOrCapitals(q.image().data() + off::SerialNumber)) {
+        q.plain(msg::SerialError);
+        return std::move(q.out);
+    }
+    if (!q.openAndIdentify())
+        return std::move(q.out);
+    prepareImage(q);
+    const std::optional<bool> idRepairPending = checkPagerForProgram(q);
+    if (!idRepairPending)
+        return std::move(q.out);
+    int sequencePatchVersion = 0;
+    const std::optional<std::vector<Chunk>> chunks = installAndCheck(q, sequencePatchVersion);
+    if (!chunks || !synthForPager(q))
+        return std::move(q.out);
+    timerAndFirmwareStamp(q);
+    if (!writeCodeplug(q, *chunks, *idRepairPending) || !resetPager(q))
+        return std::move(q.out);
+    programmed(q, sequencePatchVersion);
+    return std::move(q.out);
 }
 
 } // namespace tarnholm

@@ -1,25 +1,41 @@
 #pragma once
 // Read Pager and Program Pager: the two operations that move a whole codeplug between the
-// program and a pager. Each is a plain function of the editor (image and state), the port, the
-// clock, the prompter and the gauge; it shows exactly one message per failure (or none where the
-// operation simply ends) and tells the caller what to redisplay.
+// program and a pager. Each is a plain function of a job (a copy of the image and of the pager
+// data it needs) and a session (port, clock, link, prompter, gauge, stop token). It shows exactly
+// one message per failure (or none where the operation simply ends) and returns an outcome that
+// says what changed; the caller applies it to the editor. Neither touches a window or the editor.
 
+#include "codeplug/BatteryRule.h"
+#include "codeplug/Capcodes.h"
+#include "codeplug/CodeplugImage.h"
+#include "codeplug/PagerData.h"
 #include "codeplug/Prompter.h"
-#include "editor/EditorModel.h"
 #include "link/BytePort.h"
 #include "link/Clock.h"
 #include "link/PagerProtocol.h"
 
+#include <array>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tarnholm {
 
+// What an operation works on: copies, so the caller's image stays as it is until the outcome is
+// applied. data carries the editor band, the synthesizer configuration, the versions of the last
+// read (FirmwareVersion, the codeplug's recorded firmware version, PatchVersion, NewScale, the
+// out-of-range timer marker) and the auto increment settings of a series.
+struct PagerJob {
+    CodeplugImage image;
+    PagerData data;
+};
+
+// Where the bytes go and who hears about it.
 struct PagerSession {
     BytePort& port;
     Clock& clock;
-    PagerLink& link;
-    EditorModel& editor;
+    PagerLink& link; // carries the stop token
     Prompter& prompter;
     Progress& progress;
     // Purge, Close, Open at 1200 8N1, Purge. Returns false when the port could not be opened (the
@@ -27,15 +43,65 @@ struct PagerSession {
     std::function<bool()> reopen;
 };
 
-struct SequenceOutcome {
-    bool success = false;
-    // The codeplug image was changed (Program Pager prepares the image before writing it, so a
-    // failed run may still have changed it); the editor must be redisplayed.
-    bool imageChanged = false;
+// A pager later than this program: the caller shows the pager's stamp in the version label while
+// the warning is open, then restores the label.
+struct StampRefusal {
+    std::string pagerStamp;
+    MessageBox box;
 };
 
-SequenceOutcome ReadPager(PagerSession& session);
-SequenceOutcome ProgramPager(PagerSession& session);
+struct PagerOutcome {
+    bool success = false;
+    // The operation ended because it was asked to stop (its message has been shown).
+    bool stopped = false;
+
+    // The image as the operation left it, and whether it differs from the job's: a read replaces
+    // it on success only; a programming run prepares it before writing, so even a failed run may
+    // have changed it.
+    CodeplugImage image;
+    bool imageChanged = false;
+    // The pager data as the operation left it (versions learnt, band found, patch version, ...).
+    // Always applied: what the exchanges learnt holds even when a later step failed.
+    PagerData data;
+
+    // The pager's identity as far as the exchanges got.
+    std::string firmwareText;
+    int firmwareVersion = 0;
+    std::string pagerStamp;
+    std::optional<u8> bandByte;
+    std::string serialNumber; // read from the pager (program) or in the codeplug read
+
+    std::optional<StampRefusal> stampRefusal;
+
+    // Program Pager: the first block reached the pager; partlyWritten when the run then ended
+    // before the reset (the pager must be programmed again); resetConfirmed false when the pager
+    // never acknowledged the reset (the codeplug is written, the pager must be switched off and
+    // on).
+    bool pagerTouched = false;
+    bool partlyWritten = false;
+    bool resetConfirmed = true;
+
+    // What to redisplay: the whole active page (a read), the standby LED edits (NewScale
+    // changed), the out-of-range timer edit, the battery edits, the address edits.
+    bool redisplayPage = false;
+    bool standbyLedChanged = false;
+    std::optional<std::string> oorTimerText;
+    std::optional<std::array<std::string, kBatteryCount>> batteryTexts;
+
+    // The series: new addresses were taken for the next pager (the address edits show
+    // nextAddresses), or the series reached the end of the address range.
+    bool addressesAdvanced = false;
+    bool seriesEnded = false;
+    std::optional<CapcodeEdits> nextAddresses;
+};
+
+PagerOutcome ReadPager(const PagerJob& job, PagerSession& session);
+PagerOutcome ProgramPager(const PagerJob& job, PagerSession& session);
+
+// The texts that end a run early, after the system's own message if there is one.
+extern const char* const kStoppedUntouched;
+extern const char* const kPartlyWritten;
+extern const char* const kResetUnconfirmed;
 
 // One piece of the data block as it is written: at most 255 bytes.
 struct Chunk {

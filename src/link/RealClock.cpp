@@ -1,53 +1,59 @@
 #include "RealClock.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include <algorithm>
-#include <chrono>
 #include <thread>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace tarnholm {
 
-void runPendingEvents() {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-RealClock::RealClock() {
-    m_timer.start();
+RealClock::RealClock(const StopToken* stop) : m_stop(stop) {
+    tightenTimerSlack();
 }
 
 void RealClock::sleepMs(int ms) {
     if (ms <= 0)
         return;
-    // The deadline is kept in nanoseconds, and the last 2 ms before it are waited out by yielding
-    // rather than sleeping: a sleep wakes up to a millisecond late on a busy machine, which would
-    // stretch every 10 ms byte pause of a transfer by up to 10 %. The price is a fifth of a core
-    // while bytes are being paced.
-    constexpr std::int64_t kSpinNs = 2'000'000;
-    const std::int64_t end = m_timer.nsecsElapsed() + std::int64_t(ms) * 1'000'000;
+    // The deadline is kept in nanoseconds. A sleep wakes late by the timer slack plus the
+    // scheduler's latency, which would stretch every 10 ms byte pause of a transfer; with the
+    // slack made small the last few hundred microseconds are waited out by yielding, which keeps
+    // the pause to its figure at a small cost in processor time.
+    const Steady::time_point end = Steady::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        runPendingEvents();
-        const std::int64_t left = end - m_timer.nsecsElapsed();
-        if (left <= 0)
+        if (m_hook)
+            m_hook();
+        if (stopRequested(m_stop))
             return;
-        if (left <= kSpinNs) {
-            while (m_timer.nsecsElapsed() < end)
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Steady::now());
+        if (left.count() <= 0)
+            return;
+        if (left.count() <= kSpinNs) {
+            while (Steady::now() < end)
                 std::this_thread::yield();
             return;
         }
-        std::this_thread::sleep_for(std::chrono::nanoseconds(
-            std::min<std::int64_t>(left - kSpinNs, std::int64_t(kSliceMs) * 1'000'000)));
+        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(
+            left - std::chrono::nanoseconds(kSpinNs), std::chrono::milliseconds(kSliceMs)));
     }
 }
 
 std::int64_t RealClock::ticksMs() {
-    return m_timer.elapsed();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - m_start).count();
 }
 
 void RealClock::letEventsRun() {
-    runPendingEvents();
+    if (m_hook)
+        m_hook();
+}
+
+void tightenTimerSlack() {
+#ifdef __linux__
+    // The kernel may defer a sleeping thread's wake-up by its timer slack (50 us by default, more
+    // under some power policies) to batch wake-ups; a pacing thread wants none of that.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+#endif
 }
 
 } // namespace tarnholm

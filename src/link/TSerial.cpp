@@ -2,9 +2,7 @@
 
 #include "link/OpenFailure.h"
 #include "link/PortNames.h"
-#include "link/RealClock.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -47,10 +45,7 @@ QSerialPort::Parity parityFor(unsigned char code) {
 
 TSerial::TSerial(std::string devicePath, std::string displayName, Prompter& prompter)
     : m_devicePath(std::move(devicePath)), m_displayName(std::move(displayName)),
-      m_prompter(prompter) {
-    if (QCoreApplication::instance())
-        FileDir = QCoreApplication::applicationDirPath().toStdString();
-}
+      m_prompter(prompter) {}
 
 TSerial::~TSerial() {
     Close();
@@ -63,6 +58,12 @@ bool TSerial::Open(int baudRate, unsigned char parity, unsigned char byteSize, d
 
     // Open the device a link points at under its own name, so that two names of one device
     // share the lock that keeps a second program off the port.
+    if (const std::optional<OpenFailure> kind = refuseDeviceKind(m_devicePath)) {
+        m_prompter.show(MessageBox::captioned(
+            kPortCaption, openFailureMessage(*kind, m_displayName, m_devicePath, {}),
+            BoxIcon::Error));
+        return false;
+    }
     QString path = QString::fromStdString(m_devicePath);
     if (const QString target = QFileInfo(path).canonicalFilePath(); !target.isEmpty())
         path = target;
@@ -92,7 +93,6 @@ bool TSerial::Open(int baudRate, unsigned char parity, unsigned char byteSize, d
     if (!dtr || !rts) {
         m_warning = "DTR/RTS cannot be asserted on " + m_devicePath + ": " +
                     port->errorString().toStdString();
-        qCWarning(lcSerial, "%s", m_warning.c_str());
         port->clearError();
     }
     m_port = std::move(port);
@@ -149,10 +149,9 @@ bool TSerial::WriteByte(unsigned char b) {
         if (left <= 0)
             return false;
         m_port->waitForBytesWritten(static_cast<int>(std::min<qint64>(left, kSliceMs)));
-        if (!lineStillUp())
-            return false;
-        runPendingEvents();
-        if (!lineStillUp())
+        if (m_clock)
+            m_clock->letEventsRun();
+        if (!lineStillUp() || stopRequested(m_stop))
             return false;
     }
     return true;
@@ -177,10 +176,9 @@ bool TSerial::ReadByte(unsigned char& b) {
         if (left <= 0)
             return false;
         m_port->waitForReadyRead(static_cast<int>(std::min<qint64>(left, kSliceMs)));
-        if (!lineStillUp())
-            return false;
-        runPendingEvents();
-        if (!lineStillUp())
+        if (m_clock)
+            m_clock->letEventsRun();
+        if (!lineStillUp() || stopRequested(m_stop))
             return false;
     }
 }

@@ -1,10 +1,13 @@
 #pragma once
 // One serial port to the pager, moved byte by byte with the fixed time-outs of the link: each
-// byte read or written waits at most 5200 ms. While it waits it lets window messages run in
-// slices of at most 20 ms, so a silent pager never freezes the window.
+// byte read or written waits at most 5200 ms, in slices of at most 20 ms: after each slice the
+// session's clock may let window events run (the window's clock does, so a silent pager never
+// freezes it), and a stop asked for by the session ends the wait. The port itself pumps no events.
 
 #include "codeplug/Prompter.h"
 #include "link/BytePort.h"
+#include "link/Clock.h"
+#include "link/StopToken.h"
 
 #include <QSerialPort>
 
@@ -31,19 +34,24 @@ public:
 
     const std::string& DisplayName() const { return m_displayName; }
     const std::string& DevicePath() const { return m_devicePath; }
-    // Directory of the running program; the file dialogs start there.
-    std::string FileDir;
-    // The last thing the port warned about without failing (e.g. a device without modem lines).
+    // The last thing the port noted without failing (e.g. a device without modem lines, as every
+    // pseudo-terminal is); the command-line tool shows it with -v.
     const std::string& lastWarning() const { return m_warning; }
 
-    bool purge() override { return Purge(); }
-    bool writeByte(std::uint8_t b) override { return WriteByte(b); }
-    bool readByte(std::uint8_t& b) override { return ReadByte(b); }
+    // Ends waits early when the token asks the session to stop.
+    void setStopToken(const StopToken* stop) { m_stop = stop; }
+    // The clock whose letEventsRun() is called after each slice of a wait.
+    void setClock(Clock* clock) { m_clock = clock; }
 
     static constexpr int kByteTimeoutMs = 5200;
     static constexpr int kSliceMs = 20;
 
 private:
+    // The byte pipe the protocol sees: the operations above, reached only through BytePort.
+    bool purge() override { return Purge(); }
+    bool writeByte(std::uint8_t b) override { return WriteByte(b); }
+    bool readByte(std::uint8_t& b) override { return ReadByte(b); }
+
     void dropOnLineLoss();
     bool lineStillUp();
 
@@ -53,6 +61,8 @@ private:
     std::unique_ptr<QSerialPort> m_port;
     bool m_isOpen = false;
     std::string m_warning;
+    const StopToken* m_stop = nullptr;
+    Clock* m_clock = nullptr;
 };
 
 // Port n (1..256) of this platform, shown as "COMn"; created closed.

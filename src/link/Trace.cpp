@@ -13,6 +13,10 @@ bool TraceLog::open(const std::string& path) {
     if (m_file)
         std::fclose(m_file);
     m_file = std::fopen(path.c_str(), "w");
+    // A line at a time, so the trace of an operation that was stopped or killed is complete up
+    // to its last byte, and can be watched while it runs.
+    if (m_file)
+        std::setvbuf(m_file, nullptr, _IOLBF, 1024);
     m_start = std::chrono::steady_clock::now();
     return m_file != nullptr;
 }

@@ -73,7 +73,6 @@ public:
     // silence); after the list is used up the pager answers ACK.
     void setResetAnswers(std::vector<std::vector<std::uint8_t>> answers);
     void addFault(const Fault& fault) { m_faults.push_back(fault); }
-    void clearFaults() { m_faults.clear(); }
 
     // Recomputes the block and data checksums over the current memory.
     void restoreChecksums();

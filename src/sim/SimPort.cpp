@@ -3,7 +3,6 @@
 namespace tarnholm::sim {
 
 bool SimPort::purge() {
-    ++purges;
     m_pending.clear();
     return !m_dead;
 }

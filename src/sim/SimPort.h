@@ -22,11 +22,9 @@ public:
 
     // The line dies now, as if the cable were pulled.
     void hangUp() { m_dead = true; }
-    bool hungUp() const { return m_dead; }
 
-    // Every byte the programmer sent, in order, and how many purges it made.
+    // Every byte the programmer sent, in order.
     std::vector<std::uint8_t> sent;
-    int purges = 0;
 
 private:
     SimPager& m_pager;

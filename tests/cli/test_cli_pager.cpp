@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -50,12 +51,15 @@ TEST(CliPager, ReadThenProgramAPagerEndToEnd) {
     const CliRun read = runCli({"read", "--port", link, "-o", file});
     ASSERT_EQ(read.exitCode, 0) << read.err.constData();
     EXPECT_TRUE(read.err.contains("[Information]\nCodeplug  has  been  Read!\n\n"));
+    // A pseudo-terminal has no modem lines; that is expected and said only with -v.
+    EXPECT_FALSE(read.err.contains("DTR/RTS"));
 
     // Program it back with the addresses advancing for the next pager.
     const QString trace = dir.filePath("program.trace");
     const CliRun program =
-        runCli({"program", "--port", link, file, "--increment", "2", "--trace", trace});
+        runCli({"program", "--port", link, file, "--increment", "2", "--trace", trace, "-v"});
     ASSERT_EQ(program.exitCode, 0) << program.err.constData();
+    EXPECT_TRUE(program.err.contains("tarnholm-cli: note: DTR/RTS cannot be asserted on "));
     EXPECT_TRUE(program.err.contains("[Information]\nCodeplug  Programmed  Successfully!\n\n"));
     EXPECT_TRUE(program.out.contains("Code A: 1234562"));
     ASSERT_TRUE(sim.stop());
@@ -108,4 +112,40 @@ TEST(CliPager, RefusedPagerEndsWithItsMessage) {
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(runCli({"read", "-o", "y"}).exitCode, 2);
     EXPECT_EQ(runCli({"program", "--port", link, "a.dat", "--increment", "9"}).exitCode, 2);
+}
+
+TEST(CliPager, InterruptDuringTheBlockWritesEndsWithThePartlyWrittenStatus) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath("pager");
+    Pagersim sim({"--link", link});
+    ASSERT_FALSE(sim.device.isEmpty());
+    const QString file = dir.filePath("x.dat");
+    ASSERT_EQ(runCli({"new", file}).exitCode, 0);
+
+    const QString trace = dir.filePath("program.trace");
+    QProcess cli;
+    cli.start(TARNHOLM_CLI, {"program", "--port", link, file, "--trace", trace});
+    ASSERT_TRUE(cli.waitForStarted());
+    // Block 0 is stored once the programmer has sent its 263 bytes after the 49 bytes of the
+    // checks before it; block 1 takes the next 262. Interrupt in the middle of block 1.
+    auto sentBytes = [&] {
+        QFile t(trace);
+        if (!t.open(QIODevice::ReadOnly))
+            return 0;
+        return int(t.readAll().count(" > "));
+    };
+    for (int i = 0; i < 1500 && sentBytes() < 380 && cli.state() == QProcess::Running; ++i)
+        cli.waitForFinished(20);
+    ASSERT_EQ(cli.state(), QProcess::Running);
+    ::kill(pid_t(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(10000));
+    const QByteArray err = cli.readAllStandardError();
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 3) << err.constData();
+    EXPECT_TRUE(err.contains("[Warning]\nThe pager now holds a partly written codeplug. Program it "
+                             "again before using it.\n\n"))
+        << err.constData();
+    // It stopped within block 1: nothing after it went out.
+    EXPECT_LT(sentBytes(), 49 + 263 + 262);
 }

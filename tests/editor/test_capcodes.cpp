@@ -31,7 +31,7 @@ struct Fixture {
 
 std::string line(int code, long long old, long long now) {
     return "\nAddress " + std::to_string(code) + "(" + std::to_string(old) +
-           ") is an illegal POCSAG address! The nearest default(" + std::to_string(now) +
+           ") is an illegal POCSAG address! The next legal address(" + std::to_string(now) +
            ") will be used.";
 }
 
@@ -179,16 +179,16 @@ TEST(Capcodes, AdvanceReplacesIllegalValuesWithOneCollectedMessage) {
          ""},
         {"past 2007663",
          {2007663, 200, 2045050, 400, 2097150, 600},
-         {1, 0, 8, 0, 4, 0},
+         {1, 0, 8, 0, 1, 0},
          false,
-         {2007663, 200, 2045055, 400, 2097151, 600},
-         line(1, 2007664, 2007663) + line(3, 2045058, 2045055) + line(5, 2097154, 2097151)},
+         {2007672, 200, 2045064, 400, 2097151, 600},
+         line(1, 2007664, 2007672) + line(3, 2045058, 2045064)},
         {"decrement",
-         {8, 2007675, 2045066, 400, 500, 600},
-         {5, 8, 8, 0, 0, 1},
+         {9, 2007675, 2045066, 400, 500, 600},
+         {1, 8, 8, 0, 0, 1},
          true,
-         {8, 2007672, 2045064, 400, 500, 599},
-         line(1, 3, 8) + line(2, 2007667, 2007672) + line(3, 2045058, 2045064)},
+         {8, 2007663, 2045055, 400, 500, 599},
+         line(2, 2007667, 2007663) + line(3, 2045058, 2045055)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,14 +234,58 @@ TEST(Capcodes, DuplicateAfterAdvanceKeepsEveryAddress) {
     EXPECT_EQ(texts(r.boxes), std::vector<std::string>{"ERROR: Duplicate codes exists. It will be "
                                                        "reset to correct value."});
 
-    // The collected message still comes first when a replacement caused the clash.
+    // The collected message still comes first when a skip caused the clash.
     Fixture g;
     g.edits.texts[0] = addressText(2007663);
-    g.edits.texts[1] = addressText(2007662);
-    const AdvanceOutcome r2 = advanceCapcodes(g.edits, {1, 1, 0, 0, 0, 0}, false, g.image);
+    g.edits.texts[1] = addressText(2007672);
+    const AdvanceOutcome r2 = advanceCapcodes(g.edits, {1, 0, 0, 0, 0, 0}, false, g.image);
     EXPECT_FALSE(r2.applied);
     EXPECT_EQ(texts(r2.boxes),
-              (std::vector<std::string>{line(1, 2007664, 2007663),
+              (std::vector<std::string>{line(1, 2007664, 2007672),
                                         "ERROR: Duplicate codes exists. It will be reset to "
                                         "correct value."}));
+}
+
+TEST(Capcodes, SeriesOfTwelveFromBelowTheReservedWindowGivesTwelveAddresses) {
+    // Each pager of the series is programmed with the addresses the one before left behind.
+    Fixture f;
+    for (int k = 1; k < kCodeCount; ++k)
+        f.edits.enabled[std::size_t(k)] = false;
+    f.edits.texts[0] = addressText(2007660);
+    f.image.setCapcodeAddress(0, 2007660);
+    std::vector<u32> programmed;
+    for (int pager = 0; pager < 12; ++pager) {
+        programmed.push_back(f.image.capcodeAddress(0));
+        const AdvanceOutcome r = advanceCapcodes(f.edits, {1, 0, 0, 0, 0, 0}, false, f.image);
+        ASSERT_TRUE(r.applied) << pager;
+    }
+    const std::vector<u32> expected = {2007660, 2007661, 2007662, 2007663, 2007672, 2007673,
+                                       2007674, 2007675, 2007676, 2007677, 2007678, 2007679};
+    EXPECT_EQ(programmed, expected);
+}
+
+TEST(Capcodes, SeriesEndsAtEitherEndOfTheRange) {
+    struct Case {
+        long long start;
+        int step;
+        bool decrement;
+        long long moved;
+    };
+    for (const Case c : {Case{2097151, 1, false, 2097152}, Case{2097150, 8, false, 2097158},
+                         Case{8, 1, true, 7}, Case{12, 8, true, 4}}) {
+        SCOPED_TRACE(c.start);
+        Fixture f;
+        f.edits.texts[1] = addressText(c.start);
+        f.image.setCapcodeAddress(1, u32(c.start));
+        const CodeplugImage before = f.image;
+        const CapcodeEdits editsBefore = f.edits;
+        const AdvanceOutcome r =
+            advanceCapcodes(f.edits, {0, c.step, 0, 0, 0, 0}, c.decrement, f.image);
+        EXPECT_FALSE(r.applied);
+        EXPECT_TRUE(r.endOfRange);
+        EXPECT_EQ(f.image, before);
+        EXPECT_EQ(f.edits.texts, editsBefore.texts);
+        EXPECT_EQ(texts(r.boxes),
+                  std::vector<std::string>{seriesEndMessage(1, c.moved, c.decrement)});
+    }
 }

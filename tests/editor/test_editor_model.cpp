@@ -542,19 +542,22 @@ TEST(EditorModel, AutoIncrementAfterProgramming) {
     EXPECT_EQ(w.state.incDecSteps[0], 2);
     ASSERT_TRUE(w.prompter.boxes.empty());
 
-    EXPECT_TRUE(advanceCapcodes(m));
+    // A series skips the reserved window in its direction of travel.
+    EXPECT_TRUE(m.advanceCapcodes());
     EXPECT_EQ(w.boxTexts(),
               std::vector<std::string>{"\nAddress 1(2007664) is an illegal POCSAG address! The "
-                                       "nearest default(2007663) will be used."});
-    EXPECT_EQ(m.text("edtCodeA"), "2007663");
-    EXPECT_EQ(w.image.capcodeAddress(0), 2007663u);
+                                       "next legal address(2007672) will be used."});
+    EXPECT_EQ(m.text("edtCodeA"), "2007672");
+    EXPECT_EQ(w.image.capcodeAddress(0), 2007672u);
 
     w.prompter.boxes.clear();
     m.selectItem("rgpCapCodeAutoIncrementDecrement", 1);
     EXPECT_EQ(m.hintLine(), "Set CapCode Auto Decrement, the auto an decrement of the address.");
     EXPECT_TRUE(m.advanceCapcodes());
-    EXPECT_EQ(m.text("edtCodeA"), "2007661");
-    EXPECT_TRUE(w.prompter.boxes.empty());
+    EXPECT_EQ(m.text("edtCodeA"), "2007663");
+    EXPECT_EQ(w.boxTexts(),
+              std::vector<std::string>{"\nAddress 1(2007670) is an illegal POCSAG address! The "
+                                       "next legal address(2007663) will be used."});
 }
 
 TEST(EditorModel, AdvanceStartsFromTheProgrammedImage) {

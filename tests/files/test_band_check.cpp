@@ -48,7 +48,7 @@ TEST(BandCheck, FileModeRecordsTheBandAndShowsItsMessage) {
         {0xC0, nullptr}, {0x12, nullptr}, {0x24, nullptr},   {0x04, kEeprom},
     };
     for (const auto& [b, message] : cases) {
-        EditorState state;
+        PagerData state;
         RecordingPrompter prompter;
         EXPECT_EQ(bandCheckFile(b, state, prompter), message == nullptr) << int(b);
         EXPECT_EQ(state.lastFoundBandClass, bandOf(b).group);
@@ -63,7 +63,7 @@ TEST(BandCheck, FileModeRecordsTheBandAndShowsItsMessage) {
 }
 
 TEST(BandCheck, ReadMode) {
-    EditorState state;
+    PagerData state;
     RecordingPrompter prompter;
     EXPECT_FALSE(bandCheckRead(std::nullopt, state, prompter));
     EXPECT_EQ(prompter.boxes,
@@ -111,7 +111,7 @@ TEST(BandCheck, ProgramMode) {
         EXPECT_EQ(v.pass, c.pass);
         EXPECT_EQ(v.box, c.box);
 
-        EditorState state;
+        PagerData state;
         state.bandClass = c.editor.group;
         state.subBand = c.editor.subBand;
         RecordingPrompter prompter;

@@ -21,7 +21,7 @@ const char* const kLaterVersion =
 struct Reader {
     FileBuffers buffers;
     CodeplugImage image;
-    EditorState state;
+    PagerData state;
     RecordingPrompter prompter;
     NullProgress progress;
 
@@ -222,7 +222,7 @@ namespace {
 
 struct Writer {
     CodeplugImage image = validImage();
-    EditorState state;
+    PagerData state;
     FileBuffers buffers;
     RecordingPrompter prompter;
 

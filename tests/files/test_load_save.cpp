@@ -19,7 +19,7 @@ namespace {
 // The program's state as the window holds it, started from the default codeplug.
 struct Session {
     CodeplugImage image;
-    EditorState state;
+    PagerData state;
     FileBuffers buffers;
     RecordingPrompter prompter;
     NullProgress progress;
@@ -174,7 +174,7 @@ TEST(LoadSave, RejectedOrUnreadableLoadChangesNothing) {
         Session s;
         s.buffers.text = "before";
         const CodeplugImage image = s.image;
-        const EditorState state = s.state;
+        const PagerData state = s.state;
         EXPECT_EQ(loadCodeplugFile(c.path, s.ctx), c.status);
         ASSERT_EQ(s.prompter.boxes.size(), 1u);
         EXPECT_NE(s.prompter.boxes[0].text.find(c.message), std::string::npos)

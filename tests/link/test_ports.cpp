@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using namespace tarnholm;
 namespace fs = std::filesystem;
@@ -66,4 +68,38 @@ TEST(Ports, RefusedOpenIsExplainedByItsCause) {
 
     EXPECT_EQ(diagnoseOpenFailure("/nonexistent/ttyS9"), OpenFailure::NotFound);
     EXPECT_EQ(deviceGroup("/nonexistent/ttyS9"), "dialout");
+}
+
+TEST(Ports, SomethingThatIsNoDeviceIsNotASerialPort) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("tarnholm-notaport-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    { std::ofstream(dir / "plain.txt") << "x"; }
+    fs::create_symlink(dir / "loopB", dir / "loopA");
+    fs::create_symlink(dir / "loopA", dir / "loopB");
+    struct Case {
+        fs::path path;
+        std::string why;
+    };
+    const Case cases[] = {
+        {dir / "plain.txt", " is a file or a folder, not a device."},
+        {dir / "folder", " is a file or a folder, not a device."},
+        {dir / "loopA", " is a loop of symbolic links."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        RecordingPrompter prompter;
+        TSerial serial(c.path.string(), "COM3", prompter);
+        EXPECT_FALSE(serial.Open(1200, 0, 8, 1.0));
+        EXPECT_FALSE(serial.IsOpen());
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(prompter.boxes[0],
+                  MessageBox::captioned(kPortCaption,
+                                        "\"COM3\" is not a serial port: " + c.path.string() + c.why,
+                                        BoxIcon::Error));
+    }
+    // The plain file was not written to.
+    EXPECT_EQ(fs::file_size(dir / "plain.txt"), 1u);
+    fs::remove_all(dir);
 }

@@ -43,8 +43,7 @@ struct Bench {
     PauseClock clock;
     SimPager pager;
     SimPort port{pager, clock};
-    EditorState state;
-    PagerLink link{state};
+    PagerLink link;
     RecordingProgress progress;
     RecordingPrompter prompter;
 };
@@ -120,8 +119,7 @@ TEST(Protocol, WriteWithoutCompletionGivesFourAfterTenSeconds) {
 
 TEST(Protocol, CompletionMayFollowATimedOutReadAndMayBe0C) {
     PauseClock clock;
-    EditorState state;
-    PagerLink link{state};
+    PagerLink link;
     NullProgress progress;
     // ACK, a 5.2 s silence, a stray byte, then 0x0C: still within the ten seconds.
     ScriptPort port(clock, {0x06, -1, 0x33, 0x0C});
@@ -158,8 +156,8 @@ TEST(Protocol, VersionAnswerSetsFirmwareVersionAndLabel) {
     Bench b;
     b.pager.setFirmwareText("TPS-PAGER  010204");
     EXPECT_EQ(QueryVersion(b.port, b.clock, b.link), LinkResult::Success);
-    EXPECT_EQ(b.state.firmwareVersion, 10204);
-    EXPECT_EQ(b.state.firmwareVersionText, "TPS-PAGER  010204");
+    EXPECT_EQ(b.link.learnt.firmwareVersion, 10204);
+    EXPECT_EQ(b.link.learnt.firmwareText, "TPS-PAGER  010204");
     EXPECT_EQ(b.port.sent, bytesOf("SUjV"));
     EXPECT_EQ(b.clock.pauses, (std::vector<int>{25, 25, 25, 25}));
 }
@@ -180,17 +178,16 @@ TEST(Protocol, VersionAnswersThatCannotBeUsedGiveZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b;
-        b.state.firmwareVersion = 777;
+        b.link.learnt.firmwareVersion = 777;
         b.pager.setFirmwareText(c.text);
         EXPECT_EQ(QueryVersion(b.port, b.clock, b.link), LinkResult::Failed);
-        EXPECT_EQ(b.state.firmwareVersion, 777);
+        EXPECT_EQ(b.link.learnt.firmwareVersion, 777);
     }
 }
 
 TEST(Protocol, NakInsideVersionTextGivesTwoWithoutReadingTheCheckByte) {
     VirtualClock clock;
-    EditorState state;
-    PagerLink link{state};
+    PagerLink link;
     std::vector<int> script{17, 'T', 'P', 'S', '-', 0x15, 'A', 'B', 0x00};
     ScriptPort port(clock, script);
     EXPECT_EQ(QueryVersion(port, clock, link), LinkResult::Nak);
@@ -201,27 +198,26 @@ TEST(Protocol, NakInsideVersionTextGivesTwoWithoutReadingTheCheckByte) {
 TEST(Protocol, NonDigitStampReadsAsZeros) {
     Bench b;
     b.pager.setStamp("01A209");
-    b.state.pagerStamp = "999999";
+    b.link.learnt.stamp = "999999";
     EXPECT_EQ(ReadStamp(b.port, b.clock, b.link), LinkResult::Success);
     EXPECT_EQ(b.port.sent, (Bytes{0x72, 0x01, 0xF7, 0x00, 0x05}));
-    EXPECT_EQ(b.state.pagerStamp, "000000");
-    EXPECT_EQ(b.state.pagerStampValue, 0);
-    EXPECT_EQ(b.state.ownStamp, 10209);
+    EXPECT_EQ(b.link.learnt.stamp, "000000");
+    EXPECT_EQ(b.link.learnt.stampValue, 0);
+    EXPECT_EQ(b.link.learnt.ownStamp, 10209);
 
     Bench later;
     later.pager.setStamp("010210");
     EXPECT_EQ(ReadStamp(later.port, later.clock, later.link), LinkResult::Success);
-    EXPECT_EQ(later.state.pagerStampValue, 10210);
+    EXPECT_EQ(later.link.learnt.stampValue, 10210);
 }
 
 TEST(Protocol, NonDigitStampIsStillSubjectToItsCheckBytes) {
     VirtualClock clock;
-    EditorState state;
-    PagerLink link{state};
+    PagerLink link;
     const std::vector<int> script{0x06, '0', '1', 'A', '2', '0', '9', 0x01, 0x00};
     ScriptPort port(clock, script);
     EXPECT_EQ(ReadStamp(port, clock, link), LinkResult::BadCheck);
-    EXPECT_EQ(state.pagerStamp, "000000"); // unchanged default
+    EXPECT_EQ(link.learnt.stamp, "000000"); // unchanged default
 }
 
 TEST(Protocol, UnknownResetAnswerSendsTheCommandExactlyTwice) {
@@ -240,7 +236,7 @@ TEST(Protocol, UnknownResetAnswerSendsTheCommandExactlyTwice) {
         SCOPED_TRACE(c.name);
         Bench b;
         b.pager.setResetAnswers(c.answers);
-        EXPECT_EQ(SendCommand(b.port, b.clock, b.prompter), c.expected);
+        EXPECT_EQ(SendCommand(b.port, b.clock, b.link, b.prompter), c.expected);
         EXPECT_EQ(b.pager.countOf(Exchange::Reset), 2);
         EXPECT_EQ(b.port.sent, bytesOf("SQorRSTSQorRST"));
         EXPECT_EQ(b.clock.pauses, std::vector<int>(14, 50));
@@ -251,7 +247,7 @@ TEST(Protocol, ResetAnswersOfTheRecognisedSetAreDecidedAtOnce) {
     for (u8 answer : {u8('0'), u8('>'), u8('X'), u8('I'), u8(0x06)}) {
         Bench b;
         b.pager.setResetAnswers({{answer}});
-        EXPECT_EQ(SendCommand(b.port, b.clock, b.prompter),
+        EXPECT_EQ(SendCommand(b.port, b.clock, b.link, b.prompter),
                   answer == 0x06 ? LinkResult::Success : LinkResult::Failed)
             << int(answer);
         EXPECT_EQ(b.pager.countOf(Exchange::Reset), 1);
@@ -261,7 +257,7 @@ TEST(Protocol, ResetAnswersOfTheRecognisedSetAreDecidedAtOnce) {
 TEST(Protocol, ModelAnswerIsShownInAPlainBox) {
     Bench b;
     b.pager.setResetAnswers({SimPager::modelAnswer()});
-    EXPECT_EQ(SendCommand(b.port, b.clock, b.prompter), LinkResult::Success);
+    EXPECT_EQ(SendCommand(b.port, b.clock, b.link, b.prompter), LinkResult::Success);
     ASSERT_EQ(b.prompter.boxes.size(), 1u);
     EXPECT_EQ(b.prompter.boxes[0], MessageBox::plain("RQ739-FVRZ  SIM 01"));
 
@@ -269,12 +265,12 @@ TEST(Protocol, ModelAnswerIsShownInAPlainBox) {
     Bytes other = SimPager::modelAnswer();
     other[3] = '8'; // "RQ7 8..."
     wrong.pager.setResetAnswers({other});
-    EXPECT_EQ(SendCommand(wrong.port, wrong.clock, wrong.prompter), LinkResult::Failed);
+    EXPECT_EQ(SendCommand(wrong.port, wrong.clock, wrong.link, wrong.prompter), LinkResult::Failed);
     EXPECT_TRUE(wrong.prompter.boxes.empty());
 
     Bench cut;
     cut.pager.setResetAnswers({Bytes{'R', 'Q', '7', '3'}});
-    EXPECT_EQ(SendCommand(cut.port, cut.clock, cut.prompter), LinkResult::Failed);
+    EXPECT_EQ(SendCommand(cut.port, cut.clock, cut.link, cut.prompter), LinkResult::Failed);
 }
 
 // Every result of every exchange, each produced by a fault of the pager or the line.
@@ -363,7 +359,7 @@ TEST(Protocol, EveryResultOfEveryExchangeIsReachedByAFault) {
             r = WriteBlock(b.port, b.clock, b.link, b.progress, 0x0100, 16);
             break;
         case Prim::Reset:
-            r = SendCommand(b.port, b.clock, b.prompter);
+            r = SendCommand(b.port, b.clock, b.link, b.prompter);
             break;
         }
         EXPECT_EQ(r, c.expected);

@@ -78,8 +78,7 @@ TEST(Pty, EveryExchangeRunsEndToEnd) {
     EXPECT_TRUE(prompter.boxes.empty());
 
     RealClock clock;
-    EditorState state;
-    PagerLink link{state};
+    PagerLink link;
     NullProgress progress;
     EXPECT_TRUE(serial.Close());
     EXPECT_FALSE(serial.IsOpen());
@@ -89,9 +88,9 @@ TEST(Pty, EveryExchangeRunsEndToEnd) {
     EXPECT_TRUE(serial.IsOpen());
 
     EXPECT_EQ(QueryVersion(serial, clock, link), LinkResult::Success);
-    EXPECT_EQ(state.firmwareVersion, 10204);
+    EXPECT_EQ(link.learnt.firmwareVersion, 10204);
     EXPECT_EQ(ReadStamp(serial, clock, link), LinkResult::Success);
-    EXPECT_EQ(state.pagerStampValue, 10200);
+    EXPECT_EQ(link.learnt.stampValue, 10200);
 
     link.progressTotal = 4 + 511;
     ASSERT_EQ(ReadBlock(serial, clock, link, progress, 0x0000, 256, ProgressMode::Block0),
@@ -107,7 +106,7 @@ TEST(Pty, EveryExchangeRunsEndToEnd) {
     EXPECT_EQ(link.rxBuffer[1], 0x0F);
 
     // The first reset is answered with "?", so the command goes out twice.
-    EXPECT_EQ(SendCommand(serial, clock, prompter), LinkResult::Success);
+    EXPECT_EQ(SendCommand(serial, clock, link, prompter), LinkResult::Success);
     EXPECT_TRUE(prompter.boxes.empty());
 
     EXPECT_TRUE(serial.Close());
@@ -134,13 +133,41 @@ TEST(Pty, HangUpMidBlockGivesNoAnswerAndClosesThePort) {
     TSerial serial(sim.path, "COM1", prompter);
     ASSERT_TRUE(serial.Open(1200, 0, 8, 1.0));
     RealClock clock;
-    EditorState state;
-    PagerLink link{state};
+    PagerLink link;
     NullProgress progress;
     EXPECT_EQ(ReadBlock(serial, clock, link, progress, 0x0000, 256), LinkResult::NoAnswer);
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_FALSE(serial.WriteByte(0x72));
     EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST(Pty, SilentPagerWaitRunsTheClockAndEndsOnAStop) {
+    Pagersim sim({"--fault", "silence:read"});
+    ASSERT_FALSE(sim.path.empty());
+    RecordingPrompter prompter;
+    TSerial serial(sim.path, "COM1", prompter);
+    ASSERT_TRUE(serial.Open(1200, 0, 8, 1.0));
+    // The port's clock for its waits: the window's would run paint events after each slice; this
+    // one asks the session to stop after ten slices of waiting for the silent pager's answer.
+    struct WaitWatch : Clock {
+        StopToken stop;
+        RealClock real{&stop};
+        int slices = 0;
+        void sleepMs(int ms) override { real.sleepMs(ms); }
+        std::int64_t ticksMs() override { return real.ticksMs(); }
+        void letEventsRun() override {
+            if (++slices == 10)
+                stop.request();
+        }
+    } watch;
+    serial.setClock(&watch);
+    serial.setStopToken(&watch.stop);
+    PagerLink link;
+    link.stop = &watch.stop;
+    NullProgress progress;
+    EXPECT_EQ(ReadBlock(serial, watch.real, link, progress, 0x0000, 256), LinkResult::Stopped);
+    EXPECT_EQ(watch.slices, 10);
+    EXPECT_TRUE(serial.IsOpen()); // a stop is not a lost line
 }
 
 TEST(Pty, PortHeldByAnotherUserGivesTheBusyMessage) {
@@ -231,8 +258,7 @@ TEST(Pty, PagerFromAFileAnswersAtTheLineRate) {
     TSerial serial(sim.path, "COM2", prompter);
     ASSERT_TRUE(serial.Open(1200, 0, 8, 1.0));
     RealClock clock;
-    EditorState state;
-    PagerLink link{state};
+    PagerLink link;
     NullProgress progress;
     ASSERT_EQ(ReadBlock(serial, clock, link, progress, 0x0120, 8), LinkResult::Success);
     EXPECT_EQ(link.rxBuffer[3], 0xA7);
@@ -260,11 +286,21 @@ TEST(Pty, PagerFromAFileAnswersAtTheLineRate) {
 }
 
 TEST(Pty, RealClockLetsEventsRunWhilePausing) {
+    // The window plugs the event loop into the clock's slices; the clock itself knows no Qt.
     int fired = 0;
     QTimer::singleShot(0, [&] { ++fired; });
     RealClock clock;
+    clock.setSliceHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     clock.sleepMs(30);
     EXPECT_EQ(fired, 1);
+
+    // A stop asked for from another thread ends a pause and a silent read early.
+    StopToken stop;
+    clock.setStopToken(&stop);
+    stop.request();
+    const std::int64_t before = clock.ticksMs();
+    clock.sleepMs(5000);
+    EXPECT_LT(clock.ticksMs() - before, 5000);
 }
 
 int main(int argc, char** argv) {

@@ -1,3 +1,4 @@
+#include "commands/PagerCommands.h"
 #include "editor/EditorModel.h"
 #include "files/BandCheck.h"
 #include "files/DefaultCodeplug.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 using namespace tarnholm;
 using sim::Exchange;
@@ -97,9 +99,9 @@ struct Bench {
     VirtualClock clock;
     sim::SimPort simPort{pager, clock};
     RecordingPort port{simPort};
-    PagerLink link{state};
+    PagerLink link;
     GaugeLog gauge;
-    PagerSession session{port, clock, link, editor, prompter, gauge, {}};
+    PagerSession session{port, clock, link, prompter, gauge, {}};
 
     Bench() {
         setEditorBand(state, image.byte(off::Band));
@@ -134,7 +136,7 @@ TEST(ReadPager, WalksTheWireTraceAndReplacesTheImage) {
     Bench b;
     b.pager.setSerialNumber("QKAPAAB123");
     b.pager.setStamp("010204");
-    const SequenceOutcome r = ReadPager(b.session);
+    const PagerOutcome r = commands::readPager(b.editor, b.session);
     ASSERT_TRUE(r.success);
     const int trailer = 0x0600 + 4 - 3;
     const std::vector<std::pair<Exchange, int>> expected = {
@@ -262,7 +264,7 @@ TEST(ReadPager, EachFailureShowsItsOneMessageAndKeepsTheImage) {
         Bench b;
         c.setup(b.pager);
         const CodeplugImage before = b.image;
-        const SequenceOutcome r = ReadPager(b.session);
+        const PagerOutcome r = commands::readPager(b.editor, b.session);
         EXPECT_FALSE(r.success);
         ASSERT_EQ(b.prompter.boxes.size(), 1u);
         EXPECT_EQ(b.prompter.boxes[0].text, c.text);
@@ -280,7 +282,7 @@ TEST(ReadPager, ProtocolErrorBoxRetriesAndCancels) {
     silent.nth = 1;
     b.pager.addFault(silent);
     b.prompter.script = {Answer::Retry};
-    EXPECT_TRUE(ReadPager(b.session).success);
+    EXPECT_TRUE(commands::readPager(b.editor, b.session).success);
     ASSERT_EQ(b.prompter.boxes.size(), 2u);
     EXPECT_EQ(b.prompter.boxes[0].buttons, BoxButtons::RetryCancel);
     EXPECT_EQ(b.prompter.boxes[0].caption, "Warning");
@@ -289,7 +291,7 @@ TEST(ReadPager, ProtocolErrorBoxRetriesAndCancels) {
     Bench c;
     c.pager.addFault({FaultKind::Silence, Exchange::Read, 0x01F7});
     c.prompter.script = {Answer::Cancel};
-    EXPECT_FALSE(ReadPager(c.session).success);
+    EXPECT_FALSE(commands::readPager(c.editor, c.session).success);
     EXPECT_EQ(c.prompter.boxes.size(), 1u);
     EXPECT_EQ(c.pager.countOf(Exchange::Version), 1);
 }
@@ -307,7 +309,7 @@ TEST(ReadPager, PatchVersionRefusalPairs) {
         Bench b;
         b.pager.setFirmwareText(std::string("TPS-PAGER  ") + c.firmware);
         ASSERT_TRUE(b.pager.setPatchVersion(static_cast<u8>(c.patch)));
-        EXPECT_EQ(ReadPager(b.session).success, c.accepted);
+        EXPECT_EQ(commands::readPager(b.editor, b.session).success, c.accepted);
         if (c.accepted) {
             EXPECT_EQ(b.state.patchVersion, c.patch);
         }
@@ -317,18 +319,18 @@ TEST(ReadPager, PatchVersionRefusalPairs) {
 TEST(ReadPager, StampsAndNewScale) {
     Bench equal;
     equal.pager.setStamp("010209");
-    EXPECT_TRUE(ReadPager(equal.session).success);
+    EXPECT_TRUE(commands::readPager(equal.editor, equal.session).success);
 
     Bench odd;
     odd.pager.setStamp("01A209");
-    ASSERT_TRUE(ReadPager(odd.session).success);
+    ASSERT_TRUE(commands::readPager(odd.editor, odd.session).success);
     EXPECT_EQ(odd.state.codeplugVersionLabel, "000000");
 
     // An old firmware reads the LED words in the old scale: the pager's NewScale bit set by a
     // later programmer is cleared and the words converted.
     Bench old;
     old.pager.setFirmwareText("TPS-PAGER  010200");
-    ASSERT_TRUE(ReadPager(old.session).success);
+    ASSERT_TRUE(commands::readPager(old.editor, old.session).success);
     EXPECT_FALSE(old.image.newScale());
     EXPECT_EQ(old.image.standbyLedOn(), 0x07FE);
 }
@@ -343,7 +345,7 @@ TEST(ReadPager, PllItemFollowsThePagerOnEitherPage) {
         b.pager.poke(10, 157);
         b.pager.poke(11, 0x04);
         b.pager.restoreChecksums();
-        ASSERT_TRUE(ReadPager(b.session).success);
+        ASSERT_TRUE(commands::readPager(b.editor, b.session).success);
         EXPECT_EQ(b.image.pllType(), 2);
         EXPECT_EQ(b.state.pllItem, 2);
     }
@@ -361,7 +363,7 @@ TEST(ProgramPager, WalksTheWireTraceAndLeavesAProgrammedPager) {
     b.pager.poke(11, 0x04);
     b.pager.restoreChecksums();
     const auto pagerBefore = b.pager.memory();
-    const SequenceOutcome r = ProgramPager(b.session);
+    const PagerOutcome r = commands::programPager(b.editor, b.session);
     ASSERT_TRUE(r.success) << (b.prompter.boxes.empty() ? "" : b.prompter.boxes[0].text);
     const int pagerTrailer = 0x0600 + 4 - 3;
     const std::vector<std::pair<Exchange, int>> expected = {
@@ -440,6 +442,8 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
         std::function<void(Bench&)> setup;
         std::string caption; // "" = application title, "-" = no box at all
         std::string text;
+        // The pager holds part of the new codeplug: a warning follows the step's own box.
+        bool partlyWritten = false;
     };
     const std::vector<Case> cases = {
         {"codeplug serial", [](Bench& b) { b.image.setSerialNumber("QKaPAAB123"); }, "",
@@ -481,12 +485,12 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
          [](Bench& b) {
              b.pager.addFault({FaultKind::Nak, Exchange::Write, 0x0600});
          },
-         "Error", "Programing Fail"},
+         "Error", "Programing Fail", true},
         {"reset never acknowledged",
          [](Bench& b) {
              b.pager.setResetAnswers({{'?'}, {'?'}, {'?'}, {'?'}, {'?'}, {'?'}});
          },
-         "Error", "Programming Fail"},
+         "Error", "Programming Fail", true},
         {"version NAK",
          [](Bench& b) {
              b.pager.addFault({FaultKind::Nak, Exchange::Version});
@@ -520,18 +524,18 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
          [](Bench& b) {
              b.pager.addFault({FaultKind::WrongSum, Exchange::Write, 0x0100});
          },
-         "Error", "Programing Fail"},
+         "Error", "Programing Fail", true},
         {"header write fails",
          [](Bench& b) {
              b.pager.addFault({FaultKind::Silence, Exchange::Write, 0x0200});
          },
-         "Error", "Programing Fail"},
+         "Error", "Programing Fail", true},
         {"ID repair fails",
          [](Bench& b) {
              b.pager.setPagerId(0x0F, 0x0F);
              b.pager.addFault({FaultKind::Nak, Exchange::Write, 0x020C});
          },
-         "Error", "Programing Fail"},
+         "Error", "Programing Fail", true},
         {"synthesizer read fails",
          [](Bench& b) {
              b.pager.addFault({FaultKind::Silence, Exchange::Read, 0x000A});
@@ -542,15 +546,19 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
         SCOPED_TRACE(c.name);
         Bench b;
         c.setup(b);
-        const SequenceOutcome r = ProgramPager(b.session);
+        const PagerOutcome r = commands::programPager(b.editor, b.session);
         EXPECT_FALSE(r.success);
         if (c.caption == "-") {
             EXPECT_TRUE(b.prompter.boxes.empty());
         } else {
-            ASSERT_EQ(b.prompter.boxes.size(), 1u);
+            ASSERT_EQ(b.prompter.boxes.size(), c.partlyWritten ? 2u : 1u);
             EXPECT_EQ(b.prompter.boxes[0].text, c.text);
             EXPECT_EQ(b.prompter.boxes[0].caption, c.caption.empty() ? kAppTitle : c.caption);
+            if (c.partlyWritten) {
+                EXPECT_EQ(b.prompter.boxes[1], MessageBox::captioned("Warning", kPartlyWritten));
+            }
         }
+        EXPECT_EQ(r.partlyWritten, c.partlyWritten);
         EXPECT_EQ(b.gauge.last(), 0);
     }
 }
@@ -561,7 +569,7 @@ TEST(ProgramPager, AFailedWriteKeepsThePreparedImage) {
     b.image.setByte(0, 0x77); // a default-restored byte
     b.image.setByte(26, b.image.byte(26) & ~0x04);
     b.pager.addFault({FaultKind::NoCompletion, Exchange::Write, 0x0100});
-    ASSERT_FALSE(ProgramPager(b.session).success);
+    ASSERT_FALSE(commands::programPager(b.editor, b.session).success);
     EXPECT_EQ(b.image.codeplugStampText(), "010209");
     EXPECT_TRUE(b.image.bit(26, 2));
     EXPECT_EQ(b.image.byte(0), 0x00);
@@ -576,7 +584,7 @@ TEST(ProgramPager, AFailedWriteKeepsThePreparedImage) {
 TEST(ProgramPager, BadIdIsRepairedAfterTheData) {
     Bench b;
     b.pager.setPagerId(0x0F, 0x0F);
-    ASSERT_TRUE(ProgramPager(b.session).success);
+    ASSERT_TRUE(commands::programPager(b.editor, b.session).success);
     const auto ex = b.exchanges();
     ASSERT_GE(ex.size(), 2u);
     EXPECT_EQ(ex[ex.size() - 2], std::make_pair(Exchange::Write, 0x020C));
@@ -589,7 +597,7 @@ TEST(ProgramPager, InconsistentPagerSkipsBandPatchAndSerialChecks) {
     b.pager.setConsistencyByte(0x01);
     b.pager.setBandByte(0x0A); // would not match
     b.pager.setSerialNumber("QKAPAAB999");
-    ASSERT_TRUE(ProgramPager(b.session).success);
+    ASSERT_TRUE(commands::programPager(b.editor, b.session).success);
     for (const auto& [kind, address] : b.exchanges()) {
         EXPECT_FALSE(kind == Exchange::Read && (address == 0x0200 || address == 0x01ED));
     }
@@ -603,7 +611,7 @@ TEST(ProgramPager, LedFlashStayOnQuestion) {
         b.pager.setFirmwareText(std::string("TPS-PAGER  ") + fw);
         b.image.setBit(off::ScaleFlags, 2, true);
         b.prompter.script = {Answer::No};
-        const SequenceOutcome r = ProgramPager(b.session);
+        const PagerOutcome r = commands::programPager(b.editor, b.session);
         const bool asks = std::string(fw) == "010202";
         EXPECT_EQ(r.success, !asks);
         if (asks) {
@@ -619,7 +627,7 @@ TEST(ProgramPager, ResetAnsweredOnTheSecondCall) {
     Bench b;
     b.pager.setResetAnswers({{}, {0x06}});
     std::vector<int> seen;
-    ASSERT_TRUE(ProgramPager(b.session).success);
+    ASSERT_TRUE(commands::programPager(b.editor, b.session).success);
     EXPECT_EQ(b.pager.countOf(Exchange::Reset), 2);
     // The gauge moved on by one after the reset, then went back to 0.
     ASSERT_GE(b.gauge.values.size(), 2u);
@@ -628,18 +636,145 @@ TEST(ProgramPager, ResetAnsweredOnTheSecondCall) {
               b.gauge.values[b.gauge.values.size() - 3] + 1);
 }
 
+// Asks the session to stop once the gauge reaches a value, as a closed window or Ctrl-C would in
+// the middle of a transfer.
+class StoppingGauge : public Progress {
+public:
+    StoppingGauge(GaugeLog& log, StopToken& stop, int at) : m_log(log), m_stop(stop), m_at(at) {}
+    void setValue(int v) override {
+        m_log.setValue(v);
+        if (v >= m_at)
+            m_stop.request();
+    }
+
+private:
+    GaugeLog& m_log;
+    StopToken& m_stop;
+    int m_at;
+};
+
+TEST(ProgramPager, StopDuringTheBlockWritesSaysThePagerIsPartlyWritten) {
+    Bench b;
+    StopToken stop;
+    b.link.stop = &stop;
+    // Block 0 ends at about 30 % of the gauge, block 1 at about 60 %.
+    StoppingGauge gauge(b.gauge, stop, 45);
+    PagerSession session{b.port, b.clock, b.link, b.prompter, gauge, {}};
+    const CodeplugImage pagerBefore = b.pager.image();
+    const PagerOutcome r = commands::programPager(b.editor, session);
+    EXPECT_FALSE(r.success);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_TRUE(r.pagerTouched);
+    EXPECT_TRUE(r.partlyWritten);
+    ASSERT_EQ(b.prompter.boxes.size(), 1u);
+    EXPECT_EQ(b.prompter.boxes[0], MessageBox::captioned("Warning", kPartlyWritten));
+    // Block 0 was stored, block 1 was cut off at a byte boundary and never completed, nothing
+    // after it went out.
+    EXPECT_EQ(b.pager.countOf(Exchange::Write), 1);
+    EXPECT_EQ(b.pager.countOf(Exchange::Reset), 0);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(b.pager.image().byte(i), b.image.byte(i)) << i;
+    for (int i = 256; i < 511; ++i)
+        ASSERT_EQ(b.pager.image().byte(i), pagerBefore.byte(i)) << i;
+    EXPECT_EQ(b.gauge.last(), 0);
+}
+
+TEST(Sequences, LaterStampShowsThePagerStampInTheLabelWhileTheWarningIsOpen) {
+    // The version label as it stands each time a box is shown.
+    struct LabelPrompter : Prompter {
+        explicit LabelPrompter(EditorState& s) : state(s) {}
+        EditorState& state;
+        std::vector<std::string> labels;
+        Answer show(const MessageBox&) override {
+            labels.push_back(state.codeplugVersionLabel);
+            return Answer::Ok;
+        }
+    };
+    for (const bool programming : {false, true}) {
+        SCOPED_TRACE(programming ? "program" : "read");
+        Bench b;
+        b.pager.setStamp("010210");
+        LabelPrompter prompter(b.state);
+        PagerSession session{b.port, b.clock, b.link, prompter, b.gauge, {}};
+        const PagerOutcome r = programming ? commands::programPager(b.editor, session)
+                                           : commands::readPager(b.editor, session);
+        EXPECT_FALSE(r.success);
+        ASSERT_TRUE(r.stampRefusal);
+        EXPECT_EQ(prompter.labels, std::vector<std::string>{"010210"});
+        EXPECT_EQ(b.state.codeplugVersionLabel, kOwnStamp);
+    }
+}
+
+TEST(Sequences, StopBeforeAnyWriteLeavesThePagerAsItWas) {
+    for (const bool programming : {false, true}) {
+        SCOPED_TRACE(programming ? "program" : "read");
+        Bench b;
+        StopToken stop;
+        stop.request();
+        b.link.stop = &stop;
+        const CodeplugImage imageBefore = b.image;
+        const CodeplugImage pagerBefore = b.pager.image();
+        const PagerOutcome r = programming ? commands::programPager(b.editor, b.session)
+                                           : commands::readPager(b.editor, b.session);
+        EXPECT_TRUE(r.stopped);
+        EXPECT_FALSE(r.pagerTouched);
+        EXPECT_FALSE(r.partlyWritten);
+        EXPECT_EQ(b.boxTexts(), std::vector<std::string>{kStoppedUntouched});
+        EXPECT_TRUE(b.port.sent.empty()); // not one byte went out
+        EXPECT_EQ(b.image, imageBefore);
+        EXPECT_EQ(b.pager.image(), pagerBefore);
+    }
+}
+
+TEST(Sequences, TwoSessionsAtOnceOnTwoThreadsEachProgramTheirOwnPager) {
+    // One session per port, each with its own pager, clock, link, editor and prompter.
+    Bench first, second;
+    first.image.setCapcodeAddress(0, 1111);
+    second.image.setCapcodeAddress(0, 2222);
+    second.pager.setSerialNumber("QKAPAAB999");
+    PagerOutcome a, b;
+    std::thread one([&] { a = commands::programPager(first.editor, first.session); });
+    std::thread two([&] { b = commands::readPager(second.editor, second.session); });
+    one.join();
+    two.join();
+    ASSERT_TRUE(a.success);
+    ASSERT_TRUE(b.success);
+    // The first pager holds exactly what its programmer wrote; the second was only read.
+    for (int i = 0; i < 511; ++i)
+        ASSERT_EQ(first.pager.image().byte(i), first.image.byte(i)) << i;
+    EXPECT_EQ(first.pager.image().capcodeAddress(0), 1111u);
+    EXPECT_EQ(second.image.serialNumber(), "QKAPAAB999");
+    EXPECT_EQ(second.image.capcodeAddress(0), second.pager.image().capcodeAddress(0));
+    EXPECT_EQ(first.boxTexts(), std::vector<std::string>{kProgrammed});
+    EXPECT_EQ(second.boxTexts(), std::vector<std::string>{kReadOk});
+
+    // And two programming runs at once.
+    Bench third, fourth;
+    third.image.setCapcodeAddress(0, 3333);
+    fourth.image.setCapcodeAddress(0, 4444);
+    std::thread three([&] { a = commands::programPager(third.editor, third.session); });
+    std::thread four([&] { b = commands::programPager(fourth.editor, fourth.session); });
+    three.join();
+    four.join();
+    ASSERT_TRUE(a.success && b.success);
+    EXPECT_EQ(third.pager.image().capcodeAddress(0), 3333u);
+    EXPECT_EQ(fourth.pager.image().capcodeAddress(0), 4444u);
+    for (int i = 0; i < 511; ++i)
+        ASSERT_EQ(fourth.pager.image().byte(i), fourth.image.byte(i)) << i;
+}
+
 TEST(ProgramPager, PatchCheckPairsAndOldFirmwareTimer) {
     Bench accepted;
     accepted.pager.setFirmwareText("TPS-PAGER  010205");
     accepted.pager.setPatchVersion(5);
-    EXPECT_TRUE(ProgramPager(accepted.session).success);
+    EXPECT_TRUE(commands::programPager(accepted.editor, accepted.session).success);
 
     // Firmware 10203 takes the out-of-range timer in whole seconds, at most 120.
     Bench old;
     old.pager.setFirmwareText("TPS-PAGER  010203");
     old.image.setOorTimer(60); // 300 s in five-second units
     old.image.setOorTimerFiveSecond(true);
-    ASSERT_TRUE(ProgramPager(old.session).success);
+    ASSERT_TRUE(commands::programPager(old.editor, old.session).success);
     ASSERT_EQ(old.prompter.boxes.size(), 2u);
     EXPECT_EQ(old.prompter.boxes[0].text,
               "This Out of Range Timer of FW version only supports 10-120 seconds, please contact "
@@ -656,7 +791,7 @@ TEST(ProgramPager, AddressesAdvanceAfterSuccess) {
     b.editor.setText("edtIncDec1", "2");
     b.editor.leave("edtIncDec1");
     b.state.autoIncDec = true;
-    ASSERT_TRUE(ProgramPager(b.session).success);
+    ASSERT_TRUE(commands::programPager(b.editor, b.session).success);
     EXPECT_EQ(b.pager.image().capcodeAddress(0), 1234560u);
     EXPECT_EQ(b.image.capcodeAddress(0), 1234562u);
 }

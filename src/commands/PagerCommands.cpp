@@ -1,0 +1,74 @@
+#include "PagerCommands.h"
+
+#include <string>
+
+namespace tarnholm::commands {
+
+namespace {
+
+// The battery threshold edits in the order completeImage reports their texts.
+const char* const kBatteryEdits[kBatteryCount] = {"edtUp1",
+                                                  "edtDown1",
+                                                  "edtUp2",
+                                                  "edtDown2",
+                                                  "edtUp3",
+                                                  "edtDown3",
+                                                  "edtUp4",
+                                                  "edtDown4",
+                                                  "edtChargeroff",
+                                                  "edtRecharg",
+                                                  "edtLowBatteryRecovery",
+                                                  "edtLowBatteryWarning"};
+
+std::string addressEdit(int code) {
+    return std::string("edtCode") + char('A' + code);
+}
+
+} // namespace
+
+PagerJob jobFrom(EditorModel& editor) {
+    return PagerJob{editor.image(), static_cast<const PagerData&>(editor.state())};
+}
+
+void applyOutcome(EditorModel& editor, const PagerOutcome& outcome, Prompter& prompter) {
+    if (outcome.imageChanged)
+        editor.image() = outcome.image;
+    static_cast<PagerData&>(editor.state()) = outcome.data;
+
+    if (outcome.stampRefusal) {
+        std::string& label = editor.state().codeplugVersionLabel;
+        const std::string previous = label;
+        label = outcome.stampRefusal->pagerStamp;
+        prompter.show(outcome.stampRefusal->box);
+        label = previous;
+    }
+
+    if (outcome.redisplayPage)
+        editor.refreshPage(editor.state().activePage);
+    if (outcome.standbyLedChanged)
+        editor.showStandbyLed();
+    if (outcome.oorTimerText)
+        editor.setText("edtOutofRangeTimer", *outcome.oorTimerText);
+    if (outcome.batteryTexts)
+        for (int i = 0; i < kBatteryCount; ++i)
+            editor.setText(kBatteryEdits[i], (*outcome.batteryTexts)[std::size_t(i)]);
+    if (outcome.addressesAdvanced && outcome.nextAddresses)
+        for (int k = 0; k < kCodeCount; ++k)
+            editor.setText(addressEdit(k), outcome.nextAddresses->texts[std::size_t(k)]);
+}
+
+PagerOutcome readPager(EditorModel& editor, PagerSession& session) {
+    PagerOutcome outcome = ReadPager(jobFrom(editor), session);
+    applyOutcome(editor, outcome, session.prompter);
+    return outcome;
+}
+
+PagerOutcome programPager(EditorModel& editor, PagerSession& session) {
+    PagerOutcome outcome = ProgramPager(jobFrom(editor), session);
+    applyOutcome(editor, outcome, session.prompter);
+    if (outcome.success)
+        editor.programFinished();
+    return outcome;
+}
+
+} // namespace tarnholm::commands

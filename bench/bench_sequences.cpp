@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
         const QString readTracePath = dir.filePath(QString("read%1.trace").arg(i));
         const QString programTracePath = dir.filePath(QString("program%1.trace").arg(i));
         if (!runCli({"read", "--port", link, "-o", file, "--yes", "--trace", readTracePath}) ||
-            !runCli({"program", "--port", link, file, "--trace", programTracePath}))
+            !runCli(
+                {"program", "--test-patches", "--port", link, file, "--trace", programTracePath}))
             return 1;
         TraceFigures r, p;
         if (!readTrace(readTracePath, r) || !readTrace(programTracePath, p)) {

@@ -448,6 +448,10 @@ SequenceOutcome ProgramPager(PagerSession& session) {
     }
 
     q.pause();
+    if (const std::optional<MessageBox> missing = missingPatchBox(st.firmwareVersion)) {
+        session.prompter.show(*missing);
+        return out;
+    }
     if (!installPatch(image, st.firmwareVersion))
         return out;
 

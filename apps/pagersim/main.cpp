@@ -3,6 +3,7 @@
 // until SIGTERM, SIGINT or SIGHUP.
 
 #include "PtyPager.h"
+#include "patches/Patches.h"
 #include "sim/CodeplugText.h"
 #include "sim/SimOptions.h"
 #include "sim/SimPager.h"
@@ -152,11 +153,16 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption traceOpt("trace", "Log every byte both ways with its time to FILE.",
                                       "FILE");
     const QCommandLineOption dumpOpt("dump", "Save the memory as a codeplug file on exit.", "FILE");
+    const QCommandLineOption testPatchesOpt(
+        "test-patches",
+        "Accepted as by the other programs: a simulated pager always works with the "
+        "stand-in patch images.");
     for (const auto* o : {&linkOpt, &memoryOpt, &firmwareOpt, &stampOpt, &bandOpt, &serialOpt,
                           &idOpt, &consistencyOpt, &patchOpt, &completionOpt, &resetOpt, &faultOpt,
-                          &baudOpt, &traceOpt, &dumpOpt})
+                          &baudOpt, &traceOpt, &dumpOpt, &testPatchesOpt})
         parser.addOption(*o);
     parser.process(app);
+    configurePatches(PatchStore::withStandIns());
 
     if (!parser.positionalArguments().isEmpty())
         return fail("unexpected argument \"" + parser.positionalArguments().first().toStdString() +

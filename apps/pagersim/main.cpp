@@ -3,6 +3,7 @@
 // until SIGTERM, SIGINT or SIGHUP.
 
 #include "PtyPager.h"
+#include "files/FileIo.h"
 #include "patches/Patches.h"
 #include "sim/CodeplugText.h"
 #include "sim/SimOptions.h"
@@ -10,7 +11,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cerrno>
 #include <csignal>
@@ -243,6 +243,13 @@ int main(int argc, char* argv[]) {
         baud = static_cast<int>(*v);
     }
 
+    // The memory goes to --dump at the end: refuse now what could not take it then (a folder, or
+    // a pipe that would keep the simulator from ending).
+    const std::string dumpPath = parser.value(dumpOpt).toStdString();
+    if (struct stat st{};
+        !dumpPath.empty() && ::stat(dumpPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail("--dump " + dumpPath + " is not a regular file");
+
     PtyPager pty(pager);
     pty.setBaud(baud);
     if (parser.isSet(traceOpt) && !pty.setTrace(parser.value(traceOpt).toStdString()))
@@ -281,13 +288,10 @@ int main(int argc, char* argv[]) {
             ::unlink(linkPath.c_str());
     }
     if (parser.isSet(dumpOpt)) {
-        QFile file(parser.value(dumpOpt));
-        const std::string text = codeplugFileText(pager.image());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(text.data(), static_cast<qint64>(text.size())) !=
-                static_cast<qint64>(text.size())) {
-            std::fprintf(stderr, "tarnholm-pagersim: cannot write %s\n",
-                         qPrintable(parser.value(dumpOpt)));
+        // Written as the programmer saves: a whole new file or the old one, never half of one.
+        if (const auto failed = replaceFile(dumpPath, codeplugFileText(pager.image()))) {
+            std::fprintf(stderr, "tarnholm-pagersim: %s\n",
+                         failed->text.substr(failed->text.find('\n') + 1).c_str());
             return 1;
         }
     }

@@ -91,7 +91,7 @@ TEST(PagersimOptions, RefusedBeforeStarting) {
 
     struct Case {
         QStringList args;
-        const char* message; // part of what it prints on stderr
+        QString message; // part of what it prints on stderr
     };
     const Case cases[] = {
         {{"--memory", dir / "big.dat"}, "is larger than 1 MiB"},
@@ -110,6 +110,8 @@ TEST(PagersimOptions, RefusedBeforeStarting) {
         {{"--completion", "+6"}, "--completion takes a byte value"},
         {{"--completion", "256"}, "--completion takes a byte value"},
         {{"--pager-id", "0F\tF"}, "--pager-id takes two hex bytes"},
+        {{"--dump", dir / "pipe.dat"}, "--dump " + (dir / "pipe.dat") + " is not a regular file"},
+        {{"--dump", dir / ""}, "is not a regular file"},
         {{"stray"}, "unexpected argument \"stray\""},
         {{"--stamp", "010209", "extra"}, "unexpected argument \"extra\""},
     };

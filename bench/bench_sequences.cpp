@@ -151,7 +151,9 @@ int main(int argc, char** argv) {
         TraceFigures r, p;
         if (!runCli({"read", "--port", link, "-o", file, "--yes", "--trace", readTracePath},
                     &r.cpuShare) ||
-            !runCli({"program", "--port", link, file, "--trace", programTracePath}, &p.cpuShare))
+            !runCli(
+                {"program", "--test-patches", "--port", link, file, "--trace", programTracePath},
+                &p.cpuShare))
             return 1;
         if (!readTrace(readTracePath, r) || !readTrace(programTracePath, p)) {
             std::fprintf(stderr, "incomplete trace\n");

@@ -2,6 +2,8 @@
 
 #include "Commands.h"
 
+#include "patches/Patches.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -36,6 +38,9 @@ const char* const kUsage =
     "box (Retry/Cancel) is answered Retry --retries times, then Cancel (or asked on a terminal).\n"
     "Exit status: 0 success, 1 the command ended with a message, 2 usage error.\n"
     "\n"
+    "--test-patches (any command) uses the built-in stand-in patch images instead of the\n"
+    "patch files: for the simulated pager only, never for a real pager.\n"
+    "\n"
     "Run 'tarnholm-cli COMMAND --help' for a command's options.\n";
 
 } // namespace
@@ -48,6 +53,9 @@ int main(int argc, char** argv) {
         {"edit", runEdit}, {"read", runRead},   {"program", runProgram},
     };
     QStringList args = app.arguments().mid(1);
+    const bool testPatches = args.removeAll("--test-patches") > 0;
+    tarnholm::configurePatches(tarnholm::startupPatchStore(
+        testPatches, QCoreApplication::applicationDirPath().toStdString()));
     if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {
         std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? Usage : Ok;

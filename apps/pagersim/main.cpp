@@ -1,15 +1,16 @@
 // tarnholm-pagersim: a simulated pager on a pseudo-terminal, for trying the programmer without
 // hardware. Prints the device to open on its first line of output, then answers the programmer
-// until SIGTERM or SIGINT.
+// until SIGTERM, SIGINT or SIGHUP.
 
 #include "PtyPager.h"
+#include "files/FileIo.h"
+#include "patches/Patches.h"
 #include "sim/CodeplugText.h"
 #include "sim/SimOptions.h"
 #include "sim/SimPager.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cerrno>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +45,57 @@ std::optional<std::uint8_t> byteOption(const QString& text) {
         return std::nullopt;
     return static_cast<std::uint8_t>(*v);
 }
+
+// Whose the link is: a running simulator holds a lock on "LINK.lock" for as long as it runs, so
+// a second one started with the same --link refuses instead of taking the link over. The lock
+// goes with the process, so a killed simulator's link is free again.
+class LinkLock {
+public:
+    LinkLock() = default;
+    ~LinkLock() {
+        if (m_fd >= 0) {
+            ::unlink(m_path.c_str());
+            ::close(m_fd);
+        }
+    }
+    LinkLock(const LinkLock&) = delete;
+    LinkLock& operator=(const LinkLock&) = delete;
+
+    bool take(const std::string& linkPath, std::string& error) {
+        m_path = linkPath + ".lock";
+        std::error_code ec;
+        if (const auto parent = std::filesystem::path(linkPath).parent_path(); !parent.empty())
+            std::filesystem::create_directories(parent, ec);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0) {
+                error = "cannot create " + m_path + ": " + std::strerror(errno);
+                return false;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                error = linkPath + " belongs to a simulator that is still running";
+                return false;
+            }
+            // The file we locked must still be the one under that name (its owner may have
+            // removed it on the way out).
+            struct stat held {
+            }, named{};
+            if (::fstat(fd, &held) == 0 && ::stat(m_path.c_str(), &named) == 0 &&
+                held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+                m_fd = fd;
+                return true;
+            }
+            ::close(fd);
+        }
+        error = "cannot lock " + m_path;
+        return false;
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
 
 // Replaces a symbolic link at path (never a regular file) by one pointing at target.
 bool makeLink(const std::string& path, const std::string& target, std::string& error) {
@@ -100,37 +153,53 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption traceOpt("trace", "Log every byte both ways with its time to FILE.",
                                       "FILE");
     const QCommandLineOption dumpOpt("dump", "Save the memory as a codeplug file on exit.", "FILE");
+    const QCommandLineOption testPatchesOpt(
+        "test-patches",
+        "Accepted as by the other programs: a simulated pager always works with the "
+        "stand-in patch images.");
     for (const auto* o : {&linkOpt, &memoryOpt, &firmwareOpt, &stampOpt, &bandOpt, &serialOpt,
                           &idOpt, &consistencyOpt, &patchOpt, &completionOpt, &resetOpt, &faultOpt,
-                          &baudOpt, &traceOpt, &dumpOpt})
+                          &baudOpt, &traceOpt, &dumpOpt, &testPatchesOpt})
         parser.addOption(*o);
     parser.process(app);
+    configurePatches(PatchStore::withStandIns());
+
+    if (!parser.positionalArguments().isEmpty())
+        return fail("unexpected argument \"" + parser.positionalArguments().first().toStdString() +
+                    "\" (see --help)");
 
     SimPager pager;
     std::string error;
     if (parser.isSet(memoryOpt)) {
-        QFile file(parser.value(memoryOpt));
-        if (!file.open(QIODevice::ReadOnly))
-            return fail("cannot read " + file.fileName().toStdString());
-        const QByteArray content = file.readAll();
-        const auto image = readCodeplugFile(
-            std::string(content.constData(), static_cast<std::size_t>(content.size())), error);
+        const std::string path = parser.value(memoryOpt).toStdString();
+        const auto content = readMemoryFile(path, error);
+        if (!content)
+            return fail(error);
+        const auto image = readCodeplugFile(*content, error);
         if (!image)
-            return fail(file.fileName().toStdString() + ": " + error);
+            return fail(path + ": " + error);
         pager.loadCodeplug(*image);
     }
     if (parser.isSet(firmwareOpt))
         pager.setFirmwareText(parser.value(firmwareOpt).toStdString());
-    if (parser.isSet(stampOpt))
-        pager.setStamp(parser.value(stampOpt).toStdString());
+    if (parser.isSet(stampOpt)) {
+        const std::string stamp = parser.value(stampOpt).toStdString();
+        if (!validStamp(stamp))
+            return fail("--stamp takes six characters, e.g. 010209");
+        pager.setStamp(stamp);
+    }
     if (parser.isSet(bandOpt)) {
         const auto v = byteOption(parser.value(bandOpt));
         if (!v)
             return fail("--band takes a byte value");
         pager.setBandByte(*v);
     }
-    if (parser.isSet(serialOpt))
-        pager.setSerialNumber(parser.value(serialOpt).toStdString());
+    if (parser.isSet(serialOpt)) {
+        const std::string serial = parser.value(serialOpt).toStdString();
+        if (!validSerial(serial))
+            return fail("--serial takes ten characters, e.g. QKAPAAB123");
+        pager.setSerialNumber(serial);
+    }
     if (parser.isSet(idOpt)) {
         const auto bytes = parseHexBytes(parser.value(idOpt).toStdString());
         if (!bytes || bytes->size() != 2)
@@ -174,6 +243,13 @@ int main(int argc, char* argv[]) {
         baud = static_cast<int>(*v);
     }
 
+    // The memory goes to --dump at the end: refuse now what could not take it then (a folder, or
+    // a pipe that would keep the simulator from ending).
+    const std::string dumpPath = parser.value(dumpOpt).toStdString();
+    if (struct stat st{};
+        !dumpPath.empty() && ::stat(dumpPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail("--dump " + dumpPath + " is not a regular file");
+
     PtyPager pty(pager);
     pty.setBaud(baud);
     if (parser.isSet(traceOpt) && !pty.setTrace(parser.value(traceOpt).toStdString()))
@@ -182,7 +258,9 @@ int main(int argc, char* argv[]) {
         return fail(error);
 
     const std::string linkPath = parser.value(linkOpt).toStdString();
-    if (!linkPath.empty() && !makeLink(linkPath, pty.devicePath(), error))
+    LinkLock linkLock;
+    if (!linkPath.empty() &&
+        (!linkLock.take(linkPath, error) || !makeLink(linkPath, pty.devicePath(), error)))
         return fail(error);
 
     if (::pipe(g_stopPipe) != 0)
@@ -192,6 +270,7 @@ int main(int argc, char* argv[]) {
     ::sigemptyset(&sa.sa_mask);
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr); // a closed terminal ends it as cleanly
     ::signal(SIGPIPE, SIG_IGN);
 
     std::printf("%s\n", pty.devicePath().c_str());
@@ -209,13 +288,10 @@ int main(int argc, char* argv[]) {
             ::unlink(linkPath.c_str());
     }
     if (parser.isSet(dumpOpt)) {
-        QFile file(parser.value(dumpOpt));
-        const std::string text = codeplugFileText(pager.image());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(text.data(), static_cast<qint64>(text.size())) !=
-                static_cast<qint64>(text.size())) {
-            std::fprintf(stderr, "tarnholm-pagersim: cannot write %s\n",
-                         qPrintable(parser.value(dumpOpt)));
+        // Written as the programmer saves: a whole new file or the old one, never half of one.
+        if (const auto failed = replaceFile(dumpPath, codeplugFileText(pager.image()))) {
+            std::fprintf(stderr, "tarnholm-pagersim: %s\n",
+                         failed->text.substr(failed->text.find('\n') + 1).c_str());
             return 1;
         }
     }

@@ -71,8 +71,10 @@ WriteBackOutcome writeBackAddresses(const fs::path& file, const CodeplugImage& b
     // FILE itself, whatever its name: the name rule of Save would send x.Dat or x.txt to a new
     // x.dat and leave the series file as it was.
     // The old file is kept before it is replaced; without that copy it is not replaced.
-    if (!copyToBackup(file))
+    if (const auto backupFailed = copyToBackup(file)) {
+        prompter.show(*backupFailed);
         return failed;
+    }
     if (const auto error = replaceFile(file, buffers.text)) {
         prompter.show(*error);
         return failed;

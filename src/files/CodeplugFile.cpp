@@ -41,7 +41,10 @@ std::string fileVersionText(const CodeplugImage& image) {
 
 bool dataAreaValid(const CodeplugImage& image) {
     // The PatchVersion is the content's last byte, so a data area needs at least three bytes.
-    return image.dataLength() >= 3 && image.dataChecksumValid();
+    // It lies after the data header: one that overlaps the two blocks would have the save fill
+    // the user's settings with 0x60 (a block's own checksum can even pass as the data checksum).
+    return image.dataStart() >= kDataAreaFirst && image.dataLength() >= 3 &&
+           image.dataChecksumValid();
 }
 
 WriteOutcome writeCodeplugText(CodeplugImage& image, PagerData& state, FileBuffers& buffers,

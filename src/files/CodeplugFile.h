@@ -35,8 +35,11 @@ struct FileBuffers {
 // else "000000".
 std::string fileVersionText(const CodeplugImage& image);
 
-// True when the FatEntry points at a data area inside the image that holds at least the
-// PatchVersion byte, and the data checksum matches.
+// The first image offset a data area may use: right after the data header.
+constexpr int kDataAreaFirst = 524;
+
+// True when the FatEntry points at a data area after the data header and inside the image that
+// holds at least the PatchVersion byte, and the data checksum matches.
 bool dataAreaValid(const CodeplugImage& image);
 
 struct WriteOutcome {

@@ -41,7 +41,8 @@ std::optional<MessageBox> replaceFile(const std::filesystem::path& path, const s
 // The backup's name: the file name with ".bak" appended (pager7.dat -> pager7.dat.bak).
 std::filesystem::path backupName(const std::filesystem::path& path);
 
-// Copies the file to its backup name, replacing an older backup; false on failure.
-bool copyToBackup(const std::filesystem::path& path);
+// Copies the file to its backup name, replacing an older backup. On failure returns the box to
+// show: the caller then keeps the old file rather than replace it without its backup.
+std::optional<MessageBox> copyToBackup(const std::filesystem::path& path);
 
 } // namespace tarnholm

@@ -92,8 +92,16 @@ SaveOutcome saveCodeplug(FileContext& ctx, const ChooseSaveName& chooseName,
         if (fs::exists(out.path, ec)) {
             if (ctx.prompter.show(replaceQuestion(out.path)) != Answer::Yes)
                 continue;
-            // A failed backup does not stop the save.
-            out.backupMade = copyToBackup(out.path);
+            // Only a file has content to keep; a folder of that name fails at the write below.
+            // Without its backup the old file stays as it is.
+            if (fs::is_regular_file(out.path, ec)) {
+                if (const auto error = copyToBackup(out.path)) {
+                    ctx.prompter.show(*error);
+                    out.status = SaveStatus::FileError;
+                    return out;
+                }
+                out.backupMade = true;
+            }
         }
         if (const auto error = replaceFile(out.path, ctx.buffers.text, writeAll)) {
             ctx.prompter.show(*error);

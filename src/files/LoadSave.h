@@ -61,7 +61,8 @@ enum class SaveStatus {
     Saved,
     Cancelled,     // the dialog was cancelled; steps 2-3 stay in the image
     PreSaveFailed, // the writer's check failed and showed its message; nothing was written
-    FileError,     // the file could not be written; its box was shown; the old file is whole
+    FileError,     // the file or its backup could not be written; its box was shown; the old
+                   // file is whole
 };
 
 struct SaveOutcome {
@@ -77,7 +78,8 @@ using ChooseSaveName = std::function<std::optional<std::string>()>;
 
 // The save command after the pending-field commit: prepareSave, then for each name the dialog
 // gives: the writer, the name rule, the replace question (No asks for another name; Yes keeps
-// the old file as ".bak") and the write. The editor is not redrawn by a save; only the battery
+// the old file as ".bak", and when that copy fails the old file stays and nothing is written)
+// and the write. The editor is not redrawn by a save; only the battery
 // edits and the version label change.
 SaveOutcome saveCodeplug(FileContext& ctx, const ChooseSaveName& chooseName,
                          const WriteAllFn& writeAll = writeAllToFd);

@@ -515,6 +515,10 @@ std::optional<std::vector<Chunk>> installAndCheck(Sequence& q, int& sequencePatc
     CodeplugImage& image = q.image();
     PagerData& st = q.data();
     q.pause();
+    if (const std::optional<MessageBox> missing = missingPatchBox(st.firmwareVersion)) {
+        q.s.prompter.show(*missing);
+        return std::nullopt;
+    }
     if (!installPatch(image, st.firmwareVersion))
         return std::nullopt;
 

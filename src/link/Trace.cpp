@@ -3,15 +3,24 @@
 namespace tarnholm {
 
 TraceLog::~TraceLog() {
-    if (m_file) {
-        std::fprintf(m_file, "%12.3f end\n", nowMs());
-        std::fclose(m_file);
-    }
+    close();
+}
+
+bool TraceLog::close() {
+    if (!m_file)
+        return !m_failed;
+    check(std::fprintf(m_file, "%12.3f end\n", nowMs()));
+    if (std::fflush(m_file) != 0 || std::ferror(m_file))
+        m_failed = true;
+    if (std::fclose(m_file) != 0)
+        m_failed = true;
+    m_file = nullptr;
+    return !m_failed;
 }
 
 bool TraceLog::open(const std::string& path) {
-    if (m_file)
-        std::fclose(m_file);
+    close();
+    m_failed = false;
     m_file = std::fopen(path.c_str(), "w");
     // A line at a time, so the trace of an operation that was stopped or killed is complete up
     // to its last byte, and can be watched while it runs.
@@ -28,12 +37,12 @@ double TraceLog::nowMs() const {
 
 void TraceLog::line(const char* direction, std::uint8_t b) {
     if (m_file)
-        std::fprintf(m_file, "%12.3f %s %02X\n", nowMs(), direction, b);
+        check(std::fprintf(m_file, "%12.3f %s %02X\n", nowMs(), direction, b));
 }
 
 void TraceLog::pause(int ms) {
     if (m_file)
-        std::fprintf(m_file, "%12.3f pause %d\n", nowMs(), ms);
+        check(std::fprintf(m_file, "%12.3f pause %d\n", nowMs(), ms));
 }
 
 bool TracingPort::writeByte(std::uint8_t b) {

@@ -26,6 +26,12 @@ public:
     // False when the file cannot be created.
     bool open(const std::string& path);
     bool isOpen() const { return m_file != nullptr; }
+    // Writes the end line and closes the file; false when any part of the trace could not be
+    // written (a full disk, a file-size limit), so the caller can say the trace is incomplete.
+    // The destructor closes a trace that is still open, without a word.
+    bool close();
+    // True while every line so far went out (as far as the C library can tell before close).
+    bool complete() const { return !m_failed; }
     void sent(std::uint8_t b) { line(">", b); }
     void received(std::uint8_t b) { line("<", b); }
     void pause(int ms);
@@ -34,7 +40,13 @@ private:
     void line(const char* direction, std::uint8_t b);
     double nowMs() const;
 
+    void check(int printed) {
+        if (printed < 0)
+            m_failed = true;
+    }
+
     std::FILE* m_file = nullptr;
+    bool m_failed = false;
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 

@@ -1,6 +1,10 @@
 #include "SimOptions.h"
 
+#include "files/FileIo.h"
+
+#include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 namespace tarnholm::sim {
@@ -21,14 +25,47 @@ std::vector<std::string> split(const std::string& text, char sep) {
 } // namespace
 
 std::optional<long> parseNumber(const std::string& text) {
-    if (text.empty())
-        return std::nullopt;
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-    if (*end != '\0' || end == text.c_str() + (hex ? 2 : 0) || v < 0)
+    const std::string digits = text.substr(hex ? 2 : 0);
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") !=
+                              std::string::npos)
+        return std::nullopt;
+    errno = 0;
+    const long v = std::strtol(digits.c_str(), nullptr, hex ? 16 : 10);
+    if (errno == ERANGE || v > std::numeric_limits<int>::max())
         return std::nullopt;
     return v;
+}
+
+namespace {
+
+bool printableAscii(const std::string& text, std::size_t length) {
+    if (text.size() != length)
+        return false;
+    for (char c : text)
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool validStamp(const std::string& text) {
+    return printableAscii(text, 6);
+}
+
+bool validSerial(const std::string& text) {
+    return printableAscii(text, 10);
+}
+
+std::optional<std::string> readMemoryFile(const std::string& path, std::string& error) {
+    ReadFileResult file = readFileLimited(path, kMaxCodeplugFileSize);
+    if (!file.text) {
+        // The box's text without its caption line.
+        error = file.error.text.substr(file.error.text.find('\n') + 1);
+        return std::nullopt;
+    }
+    return std::move(*file.text);
 }
 
 std::optional<std::vector<std::uint8_t>> parseHexBytes(const std::string& text) {
@@ -37,10 +74,9 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(const std::string& text) 
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i < text.size(); i += 2) {
         const std::string pair = text.substr(i, 2);
-        char* end = nullptr;
-        const long v = std::strtol(pair.c_str(), &end, 16);
-        if (*end != '\0' || pair.find_first_of("+- x") != std::string::npos)
+        if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             return std::nullopt;
+        const long v = std::strtol(pair.c_str(), nullptr, 16);
         bytes.push_back(static_cast<std::uint8_t>(v));
     }
     return bytes;

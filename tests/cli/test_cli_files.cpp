@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace tarnholm;
 
@@ -88,6 +89,31 @@ TEST(CliFiles, ReplaceQuestionAnsweredByFlags) {
     EXPECT_EQ(r.err, question);
     EXPECT_EQ(readFile(path + ".bak"), "old content\r\n");
     EXPECT_TRUE(readFile(path).startsWith("S0"));
+}
+
+// Files that would lose data or hang: the old file stays when its backup cannot be made, and a
+// named pipe is refused at once.
+TEST(CliFiles, UnsafeFilesEndWithTheirMessage) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.dat");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("old content\r\n");
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("a.dat.bak"));
+    const CliRun saved = runCli({"new", path, "--yes"});
+    EXPECT_EQ(saved.exitCode, 1);
+    EXPECT_TRUE(saved.err.contains("Cannot make the backup copy \"" + path.toUtf8() + ".bak\""))
+        << saved.err.constData();
+    EXPECT_EQ(readFile(path), "old content\r\n");
+
+    const QString pipe = dir.filePath("pipe.dat");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const CliRun checked = runCli({"check", pipe});
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_TRUE(checked.err.contains("it is a named pipe, not a codeplug file"))
+        << checked.err.constData();
 }
 
 TEST(CliFiles, CheckPrintsTheRefusingMessage) {

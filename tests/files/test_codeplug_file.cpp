@@ -44,6 +44,22 @@ void setFatEntry(CodeplugImage& image, int start, int length) {
     image.setByte(off::FatCheck, image.fatCheckComputed());
 }
 
+// A FatEntry whose data area is block 0 (0..255) or block 1 (256..510), with that block's
+// checksum stored, so that the data checksum matches.
+std::function<void(CodeplugImage&)> dataAreaIsBlock(int block) {
+    return [block](CodeplugImage& i) {
+        if (block == 0) {
+            setFatEntry(i, 0, 256);
+            i.storeConfigChecksum();
+        } else {
+            setFatEntry(i, 0x0100, 255);
+            i.storeAlertChecksum();
+        }
+        ASSERT_TRUE(i.dataChecksumValid());
+        ASSERT_EQ(i.dataLength(), block == 0 ? 256 : 255);
+    };
+}
+
 } // namespace
 
 TEST(Reader, AcceptsAValidTextAndTakesThePatchVersion) {
@@ -105,6 +121,9 @@ TEST(Reader, AcceptanceRules) {
         {"data area start beyond the image",
          [](CodeplugImage& i) { setFatEntry(i, 0xFFFF, 0xFFFF); },
          "The file data Error, Please Update File"},
+        // A block with its own checksum reads as a data area whose checksum matches.
+        {"data area is block 1", dataAreaIsBlock(1), "The file data Error, Please Update File"},
+        {"data area is block 0", dataAreaIsBlock(0), "The file data Error, Please Update File"},
         {"data area without its version byte",
          [](CodeplugImage& i) {
              setFatEntry(i, 1536, 2);
@@ -243,6 +262,8 @@ TEST(Writer, PreSaveCheckFailuresChangeNothing) {
         {"data checksum", [](CodeplugImage& i) { i.setByte(1536, 0x61); },
          "Data Error,Please Read Pager or Load Codeplug again."},
         {"data area outside the image", [](CodeplugImage& i) { setFatEntry(i, 2000, 0x2000); },
+         "Data Error,Please Read Pager or Load Codeplug again."},
+        {"data area is block 1", dataAreaIsBlock(1),
          "Data Error,Please Read Pager or Load Codeplug again."},
         {"FatEntry before data",
          [](CodeplugImage& i) {

@@ -14,6 +14,11 @@ void printBox(const MessageBox& box) {
 }
 
 namespace {
+// The system's information boxes carry the caption "Information" (most without the icon).
+bool isInformation(const MessageBox& box) {
+    return box.icon == BoxIcon::Information || box.caption == "Information";
+}
+
 bool askTerminal(const char* prompt, char yesKey) {
     std::cerr << prompt << std::flush;
     std::string line;
@@ -39,7 +44,7 @@ Answer CliPrompter::answer(const MessageBox& box, bool& printed) {
     };
     switch (box.buttons) {
     case BoxButtons::Ok:
-        print(!m_quiet || box.icon != BoxIcon::Information);
+        print(!m_quiet || !isInformation(box));
         return Answer::Ok;
     case BoxButtons::YesNo:
         if (m_yes) {

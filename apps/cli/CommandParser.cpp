@@ -108,7 +108,7 @@ QString CommandParser::helpText() const {
         usage += " " + p.syntax;
     QString text = usage + "\n";
     if (!m_description.isEmpty())
-        text += "\n" + wrapText(m_description, 0);
+        text += "\n" + wrapText(QString(m_description).replace('\n', "\n\n"), 0);
 
     // Names in one column, descriptions beside them.
     int column = 0;

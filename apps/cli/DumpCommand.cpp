@@ -69,8 +69,8 @@ int runDump(const QStringList& args) {
         "the Load command's checks (its bytes as the file holds them).");
     parser.addOption({"default", "Dump the built-in default codeplug."});
     parser.addOption({"json", "Print JSON keyed by field name."});
-    parser.addPositionalArgument("FILE", "Codeplug file (.dat) to dump; - reads standard input.",
-                                 "[FILE]");
+    parser.addPositionalArgument(
+        "FILE", "Codeplug file (.dat) to dump; \"-\" reads standard input.", "[FILE]");
     if (const auto status = parser.parse(args))
         return *status;
     const QStringList files = parser.positionalArguments();

@@ -43,12 +43,12 @@ int runEdit(const QStringList& args) {
         "number. CODE.CONTROL enters into the Set dialog of code A..F (e.g. A.edtSetTime=5, "
         "A.chkExtendID3=1, A.cboExtendIDfunction3=1); the dialog is closed, with the check of "
         "its last field, before the next entry into the main window and before saving.");
-    parser.addPositionalArgument("FILE", "Codeplug file to edit; - reads standard input.");
+    parser.addPositionalArgument("FILE", "Codeplug file to edit; \"-\" reads standard input.");
     parser.addOption({"set",
                       "Enter VALUE into the control named CONTROL (repeatable, applied in order).",
                       "CONTROL=VALUE"});
     parser.addOption({{"o", "output"},
-                      "File to save (the extension becomes .dat); - writes standard output.",
+                      "File to save (the extension becomes .dat); \"-\" writes standard output.",
                       "OUT"},
                      OptionRole::Required);
     parser.addOption({"yes", "Replace an existing output file without asking."});

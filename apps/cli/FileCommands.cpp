@@ -35,7 +35,7 @@ int runCheck(const QStringList& args) {
         "Exit status: 0 accepted, 1 refused, 2 usage error.");
     parser.addOption({"json", "Print the result as JSON: status, messages, version, band and "
                               "addresses."});
-    parser.addPositionalArgument("FILE", "Codeplug file to check; - reads standard input.");
+    parser.addPositionalArgument("FILE", "Codeplug file to check; \"-\" reads standard input.");
     if (const auto status = parseArgs(parser, args, 1))
         return *status;
     const QString path = parser.positionalArguments().first();
@@ -69,7 +69,7 @@ int runNew(const QStringList& args) {
     parser.setApplicationDescription(
         "Save the built-in default codeplug as a new file, as the Save command does. The name "
         "gets the extension .dat; an existing file is kept as FILE.bak when replaced.");
-    parser.addPositionalArgument("FILE", "File to write; - writes standard output.");
+    parser.addPositionalArgument("FILE", "File to write; \"-\" writes standard output.");
     parser.addOption({"yes", "Replace an existing file without asking."});
     parser.addOption({"no", "Never replace an existing file."});
     if (const auto status = parseArgs(parser, args, 1))
@@ -91,7 +91,7 @@ int runDiff(const QStringList& args) {
         "in B. Both files must pass the Load command's checks.\n"
         "Exit status: 0 the codeplugs are equal, 1 they differ, 2 trouble (a file refused or "
         "unreadable, a usage error).");
-    parser.addPositionalArgument("A", "First codeplug file; - reads standard input.");
+    parser.addPositionalArgument("A", "First codeplug file; \"-\" reads standard input.");
     parser.addPositionalArgument("B", "Second codeplug file.");
     if (const auto status = parseArgs(parser, args, 2))
         return *status;

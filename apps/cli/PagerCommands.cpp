@@ -232,12 +232,14 @@ struct PagerRun {
         if (options.verbose) {
             if (!serial.lastWarning().empty())
                 std::fprintf(stderr, "tarnholm-cli: note: %s\n", serial.lastWarning().c_str());
+            std::string port = options.port.displayName;
+            if (options.port.device != port)
+                port += " (" + options.port.device + ")";
             std::fprintf(stderr,
-                         "tarnholm-cli %s: %s (%s): %ld bytes sent, %ld received, %ld pauses of "
-                         "%.1f s, %.1f s in all\n",
-                         command, options.port.displayName.c_str(), options.port.device.c_str(),
-                         counts.sent, counts.received, counts.pauses, counts.pausedMs / 1000.0,
-                         bar.elapsedSeconds());
+                         "tarnholm-cli %s: %s: %ld bytes sent, %ld received, %ld pauses "
+                         "(%.1f s), %.1f s in all\n",
+                         command, port.c_str(), counts.sent, counts.received, counts.pauses,
+                         counts.pausedMs / 1000.0, bar.elapsedSeconds());
         }
         std::error_code ec;
         if (!success && !std::filesystem::exists(options.port.device, ec))

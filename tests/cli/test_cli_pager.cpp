@@ -179,8 +179,7 @@ TEST(CliPager, JsonQuietVerboseAndProgressLines) {
     ASSERT_EQ(r["messages"].toArray().size(), 1);
     EXPECT_EQ(r["messages"][0]["text"].toString(), "Codeplug  has  been  Read!");
     EXPECT_TRUE(read.err.contains("tarnholm-cli read: 50%, ")) << read.err.constData();
-    EXPECT_TRUE(read.err.contains("tarnholm-cli read: " + link.toUtf8() + " (" + link.toUtf8() +
-                                  "): 54 bytes sent, "))
+    EXPECT_TRUE(read.err.contains("tarnholm-cli read: " + link.toUtf8() + ": 54 bytes sent, "))
         << read.err.constData();
 
     const CliRun program =

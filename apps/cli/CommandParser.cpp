@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tarnholm::cli {
@@ -64,7 +65,6 @@ QString wrapText(const QString& text, int indent, int width) {
 }
 
 CommandParser::CommandParser(QString command) : m_command(std::move(command)) {
-    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     addOption({{"h", "help"}, "Show this help and exit."});
 }
 

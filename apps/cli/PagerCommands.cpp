@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -286,9 +287,8 @@ void addPagerOptions(CommandParser& parser) {
     parser.addOption({"no", "Answer every question No."});
     parser.addOption({"json", "Print the result as JSON on stdout: status, message boxes, the "
                               "pager's identity, the addresses."});
-    parser.addOption({{"q", "quiet"},
-                      "Print only what went wrong: no information boxes, no "
-                      "progress."});
+    parser.addOption(
+        {{"q", "quiet"}, "Print only what went wrong: no information boxes, no progress."});
     parser.addOption({{"v", "verbose"},
                       "Also print the port's notes (e.g. no modem lines) and a "
                       "summary of the link: bytes, pauses, time."});
@@ -321,6 +321,7 @@ std::optional<int> parsePagerArgs(CommandParser& parser, const QStringList& args
     options.trace = parser.value("trace");
     return std::nullopt;
 }
+
 // "2" or "1,0,3": one step per code A..F (0..8); a single step applies to every code.
 std::optional<std::array<int, 6>> parseSteps(const QString& text) {
     const QStringList parts = text.split(',');

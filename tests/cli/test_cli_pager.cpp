@@ -201,4 +201,11 @@ TEST(CliPager, JsonQuietVerboseAndProgressLines) {
     EXPECT_EQ(boxes[1]["text"].toString(), QString(kResetUnconfirmed));
     // Quiet: the warning only, no information box, no progress.
     EXPECT_EQ(program.err.toStdString(), "[Warning]\n" + std::string(kResetUnconfirmed) + "\n\n");
+
+    // Quiet: the replace question --yes answered is not printed either.
+    const CliRun again = runCli({"read", "--port", link, "-o", file, "-q", "--yes"});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.err.isEmpty()) << again.err.constData();
+    EXPECT_EQ(again.out, file.toUtf8() + "\n");
+    EXPECT_TRUE(QFile::exists(file + ".bak"));
 }

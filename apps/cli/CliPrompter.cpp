@@ -14,6 +14,11 @@ void printBox(const MessageBox& box) {
 }
 
 namespace {
+// The system's information boxes carry the caption "Information" (most without the icon).
+bool isInformation(const MessageBox& box) {
+    return box.icon == BoxIcon::Information || box.caption == "Information";
+}
+
 bool askTerminal(const char* prompt, char yesKey) {
     std::cerr << prompt << std::flush;
     std::string line;
@@ -24,18 +29,34 @@ bool askTerminal(const char* prompt, char yesKey) {
 } // namespace
 
 Answer CliPrompter::show(const MessageBox& box) {
-    ++m_shown;
-    printBox(box);
+    bool printed = false;
+    const Answer a = answer(box, printed);
+    m_boxes.push_back({box, a});
+    return a;
+}
+
+Answer CliPrompter::answer(const MessageBox& box, bool& printed) {
+    // A box is printed before it is answered, so a question asked on the terminal has its text.
+    auto print = [&](bool wanted) {
+        if (wanted && !printed)
+            printBox(box);
+        printed = printed || wanted;
+    };
     switch (box.buttons) {
     case BoxButtons::Ok:
+        print(!m_quiet || !isInformation(box));
         return Answer::Ok;
     case BoxButtons::YesNo:
-        if (m_yes)
+        if (m_yes) {
+            print(!m_quiet);
             return *m_yes ? Answer::Yes : Answer::No;
+        }
+        print(true);
         if (isatty(STDIN_FILENO))
             return askTerminal("Yes or No? [y/N] ", 'y') ? Answer::Yes : Answer::No;
         return Answer::No;
     case BoxButtons::RetryCancel:
+        print(true);
         if (m_retries > 0) {
             --m_retries;
             return Answer::Retry;
@@ -44,6 +65,7 @@ Answer CliPrompter::show(const MessageBox& box) {
             return askTerminal("Retry or Cancel? [r/C] ", 'r') ? Answer::Retry : Answer::Cancel;
         return Answer::Cancel;
     }
+    print(true);
     return Answer::Ok;
 }
 

@@ -1,12 +1,19 @@
 #pragma once
 // One function per tarnholm-cli command. Each takes the arguments after the command name and
-// returns the exit status: 0 success, 1 the operation ended with a message, 2 usage error.
+// returns the exit status: 0 success, 1 the operation ended with a message (diff: the codeplugs
+// differ), 2 usage error (diff: trouble), 3 the pager holds a partly written codeplug (program),
+// 4 programmed but the restart was not confirmed (program).
 
 #include <QStringList>
 
 namespace tarnholm::cli {
 
-enum ExitStatus { Ok = 0, Failed = 1, Usage = 2 };
+enum ExitStatus {
+    Ok = 0,
+    Failed = 1,
+    Usage = 2,
+    Trouble = 2, // diff: a file refused or unreadable (1 means the codeplugs differ)
+};
 
 int runDump(const QStringList& args);
 int runCheck(const QStringList& args);
@@ -15,5 +22,6 @@ int runDiff(const QStringList& args);
 int runEdit(const QStringList& args);
 int runRead(const QStringList& args);
 int runProgram(const QStringList& args);
+int runPorts(const QStringList& args);
 
 } // namespace tarnholm::cli

@@ -1,10 +1,10 @@
 #include "CliFiles.h"
+#include "CommandParser.h"
 #include "Commands.h"
 
 #include "editor/FieldList.h"
 #include "files/DefaultCodeplug.h"
 
-#include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
@@ -63,27 +63,19 @@ void printFields(const std::vector<FieldValue>& fields) {
 }
 
 int runDump(const QStringList& args) {
-    QCommandLineParser parser;
+    CommandParser parser("dump");
     parser.setApplicationDescription(
         "Print a codeplug's fields by name: the built-in default codeplug, or a file that passes "
         "the Load command's checks (its bytes as the file holds them).");
-    parser.addHelpOption();
     parser.addOption({"default", "Dump the built-in default codeplug."});
     parser.addOption({"json", "Print JSON keyed by field name."});
-    parser.addPositionalArgument("FILE", "Codeplug file (.dat) to dump.", "[FILE]");
-    if (!parser.parse(QStringList{"tarnholm-cli dump"} + args)) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
-        return Usage;
-    }
-    if (parser.isSet("help")) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return Ok;
-    }
+    parser.addPositionalArgument(
+        "FILE", "Codeplug file (.dat) to dump; \"-\" reads standard input.", "[FILE]");
+    if (const auto status = parser.parse(args))
+        return *status;
     const QStringList files = parser.positionalArguments();
-    if (parser.isSet("default") == !files.isEmpty() || files.size() > 1) {
-        std::fputs("tarnholm-cli dump: give either --default or one FILE\n", stderr);
-        return Usage;
-    }
+    if (parser.isSet("default") == !files.isEmpty() || files.size() > 1)
+        return parser.usageError("give either --default or one FILE");
     std::optional<CodeplugImage> image = defaultCodeplug();
     if (!files.isEmpty())
         image = readAcceptedFile(files.first());

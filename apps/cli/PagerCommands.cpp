@@ -2,7 +2,9 @@
 // simulated pager's).
 
 #include "CliFiles.h"
+#include "CommandParser.h"
 #include "Commands.h"
+#include "JsonResult.h"
 
 #include "commands/CodeplugFiles.h"
 #include "commands/PagerCommands.h"
@@ -13,12 +15,14 @@
 #include "link/TSerial.h"
 #include "link/Trace.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 
@@ -43,20 +47,31 @@ void stopOnSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// A progress bar on stderr, drawn only when stderr is a terminal.
-class TerminalProgress : public Progress {
+// The gauge on stderr: a bar redrawn in place on a terminal; otherwise (a log, a pipe) a line at
+// every tenth of the way, so a log shows how far a run got. Each shows the time since the start.
+class ProgressDisplay : public Progress {
 public:
-    TerminalProgress() : m_tty(isatty(STDERR_FILENO)) {}
-    ~TerminalProgress() override { finish(); }
+    ProgressDisplay(QString command, bool quiet)
+        : m_command(std::move(command)), m_tty(isatty(STDERR_FILENO)), m_quiet(quiet) {}
+    ~ProgressDisplay() override { finish(); }
     void setValue(int percent) override {
-        if (!m_tty || percent == m_last)
+        percent = std::clamp(percent, 0, 100);
+        if (m_quiet || percent == m_last)
             return;
         m_last = percent;
-        const int filled = std::clamp(percent, 0, 100) * 40 / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(std::size_t(filled), '#').c_str(),
-                     std::string(std::size_t(40 - filled), '.').c_str(), percent);
-        std::fflush(stderr);
-        m_drawn = true;
+        const double seconds = elapsedSeconds();
+        if (m_tty) {
+            const int filled = percent * 40 / 100;
+            std::fprintf(stderr, "\r[%s%s] %3d%% %6.1f s",
+                         std::string(std::size_t(filled), '#').c_str(),
+                         std::string(std::size_t(40 - filled), '.').c_str(), percent, seconds);
+            std::fflush(stderr);
+            m_drawn = true;
+        } else if (percent / 10 > m_lastStep) {
+            m_lastStep = percent / 10;
+            std::fprintf(stderr, "tarnholm-cli %s: %d%%, %.1f s\n", qPrintable(m_command), percent,
+                         seconds);
+        }
     }
     // Ends the bar's line so that boxes start on a line of their own.
     void finish() {
@@ -65,17 +80,24 @@ public:
         m_drawn = false;
         m_last = -1;
     }
+    double elapsedSeconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
 
 private:
+    QString m_command;
     bool m_tty;
+    bool m_quiet;
     bool m_drawn = false;
     int m_last = -1;
+    int m_lastStep = 0;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
 // Ends the progress bar's line before each box.
 class BarAwarePrompter : public Prompter {
 public:
-    BarAwarePrompter(Prompter& inner, TerminalProgress& bar) : m_inner(inner), m_bar(bar) {}
+    BarAwarePrompter(Prompter& inner, ProgressDisplay& bar) : m_inner(inner), m_bar(bar) {}
     Answer show(const MessageBox& box) override {
         m_bar.finish();
         return m_inner.show(box);
@@ -83,7 +105,51 @@ public:
 
 private:
     Prompter& m_inner;
-    TerminalProgress& m_bar;
+    ProgressDisplay& m_bar;
+};
+
+// What went over the link, for the summary -v prints.
+struct LinkCounts {
+    long sent = 0;
+    long received = 0;
+    long pauses = 0;
+    long pausedMs = 0;
+};
+
+class CountingPort : public BytePort {
+public:
+    CountingPort(BytePort& port, LinkCounts& counts) : m_port(port), m_counts(counts) {}
+    bool purge() override { return m_port.purge(); }
+    bool writeByte(std::uint8_t b) override {
+        const bool ok = m_port.writeByte(b);
+        m_counts.sent += ok;
+        return ok;
+    }
+    bool readByte(std::uint8_t& b) override {
+        const bool ok = m_port.readByte(b);
+        m_counts.received += ok;
+        return ok;
+    }
+
+private:
+    BytePort& m_port;
+    LinkCounts& m_counts;
+};
+
+class CountingClock : public Clock {
+public:
+    CountingClock(Clock& clock, LinkCounts& counts) : m_clock(clock), m_counts(counts) {}
+    void sleepMs(int ms) override {
+        ++m_counts.pauses;
+        m_counts.pausedMs += std::max(ms, 0);
+        m_clock.sleepMs(ms);
+    }
+    std::int64_t ticksMs() override { return m_clock.ticksMs(); }
+    void letEventsRun() override { m_clock.letEventsRun(); }
+
+private:
+    Clock& m_clock;
+    LinkCounts& m_counts;
 };
 
 struct PortChoice {
@@ -108,12 +174,25 @@ std::optional<PortChoice> choosePort(const QString& port) {
     return PortChoice{port.toStdString(), port.toStdString()};
 }
 
+// The options every pager command shares, as given.
+struct PagerOptions {
+    QString command;
+    PortChoice port;
+    std::optional<bool> yes;
+    int retries = 0;
+    bool quiet = false;
+    bool verbose = false;
+    bool json = false;
+    QString trace;
+};
+
 // Everything one pager operation needs: the program's state, the port, the clock, the trace.
 struct PagerRun {
-    PagerRun(std::optional<bool> yes, int retries, const PortChoice& port)
-        : session(yes, retries), prompter(session.prompter, bar),
-          serial(port.device, port.displayName, prompter),
+    explicit PagerRun(const PagerOptions& o)
+        : options(o), session(o.yes, o.retries), bar(o.command, o.quiet),
+          prompter(session.prompter, bar), serial(o.port.device, o.port.displayName, prompter),
           editor(session.image, session.state, prompter) {
+        session.prompter.setQuiet(o.quiet);
         editor.refreshPage(0);
         stopOnSignals();
         serial.setStopToken(&g_stop);
@@ -122,12 +201,12 @@ struct PagerRun {
         link.stop = &g_stop;
     }
 
-    bool startTrace(const QString& path) {
-        if (path.isEmpty())
+    bool startTrace() {
+        if (options.trace.isEmpty())
             return true;
-        if (!trace.open(path.toStdString())) {
-            std::fprintf(stderr, "tarnholm-cli: cannot create the trace file %s\n",
-                         qPrintable(path));
+        if (!trace.open(options.trace.toStdString())) {
+            std::fprintf(stderr, "tarnholm-cli %s: cannot create the trace file %s\n",
+                         qPrintable(options.command), qPrintable(options.trace));
             return false;
         }
         tracingPort = std::make_unique<TracingPort>(serial, trace);
@@ -138,66 +217,108 @@ struct PagerRun {
     PagerSession pagerSession() {
         BytePort& port = tracingPort ? static_cast<BytePort&>(*tracingPort) : serial;
         Clock& c = tracingClock ? static_cast<Clock&>(*tracingClock) : clock;
-        return PagerSession{port,     c,   link,
-                            prompter, bar, [this] { return reopenForOperation(serial); }};
+        countingPort = std::make_unique<CountingPort>(port, counts);
+        countingClock = std::make_unique<CountingClock>(c, counts);
+        return PagerSession{*countingPort, *countingClock,
+                            link,          prompter,
+                            bar,           [this] { return reopenForOperation(serial); }};
     }
 
+    // After the operation: the bar's line ended, the port's notes and the link summary (-v), and
+    // where to look when the device is not there.
+    void finish(bool success) {
+        bar.finish();
+        const QByteArray name = options.command.toUtf8();
+        const char* command = name.constData();
+        if (options.verbose) {
+            if (!serial.lastWarning().empty())
+                std::fprintf(stderr, "tarnholm-cli: note: %s\n", serial.lastWarning().c_str());
+            std::string port = options.port.displayName;
+            if (options.port.device != port)
+                port += " (" + options.port.device + ")";
+            std::fprintf(stderr,
+                         "tarnholm-cli %s: %s: %ld bytes sent, %ld received, %ld pauses "
+                         "(%.1f s), %.1f s in all\n",
+                         command, port.c_str(), counts.sent, counts.received, counts.pauses,
+                         counts.pausedMs / 1000.0, bar.elapsedSeconds());
+        }
+        std::error_code ec;
+        if (!success && !std::filesystem::exists(options.port.device, ec))
+            std::fprintf(stderr,
+                         "tarnholm-cli %s: %s does not exist; run 'tarnholm-cli ports' to see "
+                         "the serial ports of this system.\n",
+                         command, options.port.device.c_str());
+    }
+
+    QJsonObject result(int status, const PagerOutcome& outcome) const {
+        QJsonObject json = resultJson(options.command, status, session.prompter.boxes());
+        json.insert("port", QString::fromStdString(options.port.displayName));
+        json.insert("device", QString::fromStdString(options.port.device));
+        json.insert("pager", pagerJson(outcome));
+        json.insert("stopped", outcome.stopped);
+        return json;
+    }
+
+    PagerOptions options;
     CliSession session;
-    TerminalProgress bar;
+    ProgressDisplay bar;
     BarAwarePrompter prompter;
     TSerial serial;
     RealClock clock;
     PagerLink link;
     EditorModel editor;
     TraceLog trace;
+    LinkCounts counts;
     std::unique_ptr<TracingPort> tracingPort;
     std::unique_ptr<TracingClock> tracingClock;
+    std::unique_ptr<CountingPort> countingPort;
+    std::unique_ptr<CountingClock> countingClock;
 };
 
-void addPagerOptions(QCommandLineParser& parser) {
-    parser.addHelpOption();
-    parser.addOption({"port", "Serial port: a device path or COMn.", "PORT"});
+void addPagerOptions(CommandParser& parser) {
+    parser.addOption(
+        {"port", "Serial port: a device path or COMn ('tarnholm-cli ports' lists them).", "PORT"},
+        OptionRole::Required);
     parser.addOption(
         {"trace", "Write every byte both ways and every pause, time-stamped, to T.", "T"});
-    parser.addOption({"retries",
-                      "Answer the protocol-error box with Retry N times before Cancel (default "
-                      "0).",
-                      "N", "0"});
+    parser.addOption(
+        {"retries", "Answer the protocol-error box with Retry N times before Cancel.", "N", "0"});
     parser.addOption({"yes", "Answer every question Yes (e.g. replace an existing file)."});
     parser.addOption({"no", "Answer every question No."});
-    parser.addOption({{"v", "verbose"}, "Also print the port's notes (e.g. no modem lines)."});
-}
-
-// The port's notes, with -v only: a pseudo-terminal has no modem lines, which is expected.
-void printNotes(const QCommandLineParser& parser, const TSerial& serial) {
-    if (parser.isSet("verbose") && !serial.lastWarning().empty())
-        std::fprintf(stderr, "tarnholm-cli: note: %s\n", serial.lastWarning().c_str());
+    parser.addOption({"json", "Print the result as JSON on stdout: status, message boxes, the "
+                              "pager's identity, the addresses."});
+    parser.addOption(
+        {{"q", "quiet"}, "Print only what went wrong: no information boxes, no progress."});
+    parser.addOption({{"v", "verbose"},
+                      "Also print the port's notes (e.g. no modem lines) and a "
+                      "summary of the link: bytes, pauses, time."});
 }
 
 // Common parsing; returns an exit status when the command ends here.
-std::optional<int> parsePagerArgs(QCommandLineParser& parser, const QString& command,
-                                  const QStringList& args, int positionals) {
-    if (!parser.parse(QStringList{"tarnholm-cli " + command} + args)) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
-        return Usage;
-    }
-    if (parser.isSet("help")) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return Ok;
-    }
+std::optional<int> parsePagerArgs(CommandParser& parser, const QStringList& args, int positionals,
+                                  PagerOptions& options) {
+    if (const auto status = parser.parse(args))
+        return status;
+    if (parser.positionalArguments().size() != positionals)
+        return parser.usageError(positionals ? "expected one FILE" : "expected no FILE");
     bool retriesOk = false;
-    const int retries = parser.value("retries").toInt(&retriesOk);
-    if (!parser.isSet("port") || parser.positionalArguments().size() != positionals || !retriesOk ||
-        retries < 0 || (parser.isSet("yes") && parser.isSet("no"))) {
-        std::fprintf(stderr, "tarnholm-cli %s: see --help for the arguments\n",
-                     qPrintable(command));
-        return Usage;
-    }
-    if (!choosePort(parser.value("port"))) {
-        std::fprintf(stderr, "tarnholm-cli %s: no such port %s\n", qPrintable(command),
-                     qPrintable(parser.value("port")));
-        return Usage;
-    }
+    options.retries = parser.value("retries").toInt(&retriesOk);
+    if (!retriesOk || options.retries < 0)
+        return parser.usageError("--retries takes a count of 0 or more");
+    if (parser.isSet("yes") && parser.isSet("no"))
+        return parser.usageError("give --yes or --no, not both");
+    if (parser.isSet("quiet") && parser.isSet("verbose"))
+        return parser.usageError("give -q or -v, not both");
+    const auto port = choosePort(parser.value("port"));
+    if (!port)
+        return parser.usageError("no such port " + parser.value("port") +
+                                 "; run 'tarnholm-cli ports' to see the serial ports");
+    options.port = *port;
+    options.yes = yesNo(parser);
+    options.quiet = parser.isSet("quiet");
+    options.verbose = parser.isSet("verbose");
+    options.json = parser.isSet("json");
+    options.trace = parser.value("trace");
     return std::nullopt;
 }
 
@@ -219,46 +340,75 @@ std::optional<std::array<int, 6>> parseSteps(const QString& text) {
     return steps;
 }
 
+// The addresses a codeplug file holds, read without a word (the command's own load shows the
+// boxes): for the --json result of a programming run, which may advance them afterwards.
+std::optional<CodeplugImage> peekFile(const std::string& path) {
+    CodeplugImage image;
+    EditorState state;
+    FileBuffers buffers;
+    RecordingPrompter silent;
+    NullProgress progress;
+    FileContext ctx{image, state, buffers, silent, progress};
+    startFromDefault(image, state);
+    if (!commands::loadFile(ctx, path))
+        return std::nullopt;
+    return image;
+}
+
+const char* const kExitStatuses =
+    "Exit status: 0 done, 1 ended with a message (nothing written, or for a series the addresses "
+    "not advanced or not saved), 2 usage error, 3 the pager holds a partly written codeplug "
+    "(program it again), 4 programmed, but the pager did not confirm its restart (switch it off "
+    "and on).";
+
 } // namespace
 
 int runRead(const QStringList& args) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Read a pager's codeplug and save it as FILE (.dat), as Read "
-                                     "Pager and Save do in the window.");
+    CommandParser parser("read");
+    parser.setApplicationDescription(QString("Read a pager's codeplug and save it as FILE (.dat), "
+                                             "as Read Pager and Save do in the window.\n") +
+                                     kExitStatuses);
     addPagerOptions(parser);
-    parser.addOption({{"o", "output"}, "File to save the codeplug to.", "FILE"});
-    if (const auto status = parsePagerArgs(parser, "read", args, 0))
+    parser.addOption({{"o", "output"}, "File to save the codeplug to.", "FILE"},
+                     OptionRole::Required);
+    PagerOptions options;
+    options.command = "read";
+    if (const auto status = parsePagerArgs(parser, args, 0, options))
         return *status;
-    if (!parser.isSet("output")) {
-        std::fputs("tarnholm-cli read: -o FILE is required\n", stderr);
-        return Usage;
-    }
-    PagerRun run(yesNo(parser), parser.value("retries").toInt(), *choosePort(parser.value("port")));
-    if (!run.startTrace(parser.value("trace")))
+    const QString output = parser.value("output");
+    if (output.isEmpty() || isStdStream(output))
+        return parser.usageError("-o takes a file name");
+    PagerRun run(options);
+    if (!run.startTrace())
         return Failed;
     PagerSession session = run.pagerSession();
     const PagerOutcome outcome = commands::readPager(run.editor, session);
-    run.bar.finish();
-    printNotes(parser, run.serial);
-    if (!outcome.success)
-        return Failed;
-    const SaveOutcome saved = run.session.save(parser.value("output"));
-    if (saved.status != SaveStatus::Saved)
-        return Failed;
-    std::printf("%s\n", saved.path.c_str());
-    return Ok;
+    run.finish(outcome.success);
+    std::optional<SaveOutcome> saved;
+    if (outcome.success)
+        saved = run.session.save(output);
+    const int status = saved && saved->status == SaveStatus::Saved ? Ok : Failed;
+    if (options.json) {
+        QJsonObject json = run.result(status, outcome);
+        json.insert("file", status == Ok ? QJsonValue(QString::fromStdString(saved->path.string()))
+                                         : QJsonValue());
+        if (outcome.success)
+            json.insert("addresses", addressesJson(run.editor.image()));
+        printJson(json);
+    } else if (status == Ok) {
+        std::printf("%s\n", saved->path.c_str());
+    }
+    return status;
 }
 
 int runProgram(const QStringList& args) {
-    QCommandLineParser parser;
+    CommandParser parser("program");
     parser.setApplicationDescription(
-        "Program a pager with the codeplug FILE, as Load and Program Pager do in the window.\n"
-        "With --increment/--decrement the next pager's addresses are written back into FILE\n"
-        "itself (the old one kept as FILE.bak); --no keeps FILE as it is.\n"
-        "Ctrl-C stops at the next byte. Exit status: 0 programmed, 1 ended with a message\n"
-        "(nothing written, or the addresses not advanced or not saved), 2 usage error,\n"
-        "3 the pager holds a partly written codeplug (program it again),\n"
-        "4 programmed, but the pager did not confirm its restart (switch it off and on).");
+        QString("Program a pager with the codeplug FILE, as Load and Program Pager do in the "
+                "window. With --increment/--decrement the next pager's addresses are written back "
+                "into FILE itself (the old one kept as FILE.bak); --no keeps FILE as it is. "
+                "Ctrl-C stops at the next byte.\n") +
+        kExitStatuses);
     addPagerOptions(parser);
     parser.addOption({"increment",
                       "After success, advance every enabled address by its step (0..8; one per "
@@ -266,22 +416,22 @@ int runProgram(const QStringList& args) {
                       "S[,S...]"});
     parser.addOption({"decrement", "As --increment, moving the addresses down.", "S[,S...]"});
     parser.addPositionalArgument("FILE", "Codeplug file to program.");
-    if (const auto status = parsePagerArgs(parser, "program", args, 1))
+    PagerOptions options;
+    options.command = "program";
+    if (const auto status = parsePagerArgs(parser, args, 1, options))
         return *status;
-    if (parser.isSet("increment") && parser.isSet("decrement")) {
-        std::fputs("tarnholm-cli program: give --increment or --decrement, not both\n", stderr);
-        return Usage;
-    }
+    if (isStdStream(parser.positionalArguments().first()))
+        return parser.usageError(
+            "FILE must be a file (a series writes the next addresses into it)");
+    if (parser.isSet("increment") && parser.isSet("decrement"))
+        return parser.usageError("give --increment or --decrement, not both");
     const bool advance = parser.isSet("increment") || parser.isSet("decrement");
     std::array<int, 6> steps{};
     if (advance) {
         const auto parsed =
             parseSteps(parser.value(parser.isSet("increment") ? "increment" : "decrement"));
-        if (!parsed) {
-            std::fputs("tarnholm-cli program: steps are 0..8, at most six, comma-separated\n",
-                       stderr);
-            return Usage;
-        }
+        if (!parsed)
+            return parser.usageError("steps are 0..8, at most six, comma-separated");
         steps = *parsed;
     }
 
@@ -289,20 +439,51 @@ int runProgram(const QStringList& args) {
     request.file = parser.positionalArguments().first().toStdString();
     if (advance)
         request.series = commands::SeriesSettings{parser.isSet("decrement"), steps};
-    request.answer = yesNo(parser);
-    PagerRun run(yesNo(parser), parser.value("retries").toInt(), *choosePort(parser.value("port")));
-    if (!run.startTrace(parser.value("trace")))
+    request.answer = options.yes;
+    const std::optional<CodeplugImage> programmed =
+        options.json ? peekFile(request.file.string()) : std::nullopt;
+    PagerRun run(options);
+    if (!run.startTrace())
         return Failed;
     PagerSession session = run.pagerSession();
     const commands::ProgramFileResult result =
         commands::programFile(run.editor, run.session.ctx, session, request);
-    run.bar.finish();
-    printNotes(parser, run.serial);
+    run.finish(result.outcome.success);
+    const int status = static_cast<int>(result.status);
     for (const std::string& note : result.notes)
         std::fprintf(stderr, "%s\n", note.c_str());
+    if (options.json) {
+        const PagerOutcome& outcome = result.outcome;
+        QJsonObject json = run.result(status, outcome);
+        json.insert("file", QString::fromStdString(request.file.string()));
+        json.insert("pagerTouched", outcome.pagerTouched);
+        json.insert("partlyWritten", outcome.partlyWritten);
+        json.insert("resetConfirmed", outcome.resetConfirmed);
+        if (programmed)
+            json.insert("addresses", addressesJson(*programmed));
+        QJsonArray notes;
+        for (const std::string& note : result.notes)
+            notes.append(QString::fromStdString(note));
+        json.insert("notes", notes);
+        json.insert("nextAddressesSaved",
+                    result.writeBack &&
+                        result.writeBack->status == commands::WriteBackStatus::Written);
+        if (outcome.addressesAdvanced && outcome.nextAddresses) {
+            QJsonObject next;
+            for (int k = 0; k < kCodeCount; ++k)
+                next.insert(
+                    QString(QChar('A' + k)),
+                    QJsonObject{{"address", QString::fromStdString(
+                                                outcome.nextAddresses->texts[std::size_t(k)])},
+                                {"enabled", outcome.nextAddresses->enabled[std::size_t(k)]}});
+            json.insert("nextAddresses", next);
+        }
+        printJson(json);
+        return status;
+    }
     for (const std::string& line : result.addresses)
         std::printf("%s\n", line.c_str());
-    return static_cast<int>(result.status);
+    return status;
 }
 
 } // namespace tarnholm::cli

@@ -1,5 +1,6 @@
 // tarnholm-cli: the programmer's jobs without a window.
 
+#include "CommandParser.h"
 #include "Commands.h"
 
 #include "patches/Patches.h"
@@ -16,27 +17,43 @@ namespace {
 
 const char* const kUsage =
     "Usage: tarnholm-cli COMMAND [options]\n"
+    "       tarnholm-cli --version | --help\n"
     "\n"
     "Commands:\n"
-    "  check FILE         check a codeplug file as Load does; prints why it is refused\n"
+    "  check FILE [--json]\n"
+    "                     check a codeplug file as Load does; prints why it is refused\n"
     "  dump FILE|--default [--json]\n"
     "                     print a codeplug's fields by name\n"
     "  new FILE [--yes|--no]\n"
     "                     save the default codeplug as FILE (.dat), as Save does\n"
     "  edit FILE --set CONTROL=VALUE ... -o OUT [--yes|--no]\n"
-    "                     enter values through the editor's field rules, then save as OUT\n"
+    "                     enter values through the editor's field rules (CODE.CONTROL for\n"
+    "                     the Set dialog of a code), then save as OUT\n"
     "  diff A B           print the fields that differ: name, value in A -> value in B\n"
-    "  read --port PORT -o FILE [--trace T] [--retries N] [--yes|--no]\n"
+    "  ports [--json]     list the serial ports and the device each of COM1..COM16 opens\n"
+    "  read --port PORT -o FILE [--trace T] [--retries N] [--yes|--no] [--json] [-q|-v]\n"
     "                     read a pager's codeplug and save it as FILE\n"
-    "  program --port PORT FILE [--increment S[,S...]|--decrement S[,S...]] [--trace T]\n"
+    "  program --port PORT FILE [--increment S[,S...]|--decrement S[,S...]] [--json] [-q|-v]\n"
     "                     program a pager with FILE; with --increment/--decrement the\n"
     "                     advanced addresses are written back into FILE for the next pager\n"
     "\n"
-    "Data goes to stdout. Every message box goes to stderr as its caption in brackets, its\n"
-    "text and an empty line. A question (replace an existing file?) is answered by --yes or\n"
-    "--no, or on a terminal by typing; otherwise the answer is No. The pager's protocol-error\n"
-    "box (Retry/Cancel) is answered Retry --retries times, then Cancel (or asked on a terminal).\n"
-    "Exit status: 0 success, 1 the command ended with a message, 2 usage error.\n"
+    "A FILE of - is standard input (check, dump, edit, diff); 'edit -o -' and 'new -' write\n"
+    "the codeplug file to standard output. Data goes to stdout. Every message box goes to\n"
+    "stderr as its caption in brackets, its text and an empty line. A question (replace an\n"
+    "existing file?) is answered by --yes or --no, or on a terminal by typing; otherwise the\n"
+    "answer is No. The pager's protocol-error box (Retry/Cancel) is answered Retry --retries\n"
+    "times, then Cancel (or asked on a terminal). -q prints only what went wrong, -v adds the\n"
+    "port's notes and a summary of the link; without a terminal the progress is a line per\n"
+    "tenth with the time taken.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  success (diff: the codeplugs are equal)\n"
+    "  1  the command ended with a message (diff: the codeplugs differ; program with a series:\n"
+    "     the addresses were not advanced or not saved)\n"
+    "  2  usage error (diff: a file refused or unreadable)\n"
+    "  3  program: the pager holds a partly written codeplug; program it again\n"
+    "  4  program: the codeplug was written, but the pager did not confirm its restart;\n"
+    "     switch it off and on\n"
     "\n"
     "--test-patches (any command) uses the built-in stand-in patch images instead of the\n"
     "patch files: for the simulated pager only, never for a real pager.\n"
@@ -48,23 +65,29 @@ const char* const kUsage =
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tarnholm-cli");
+    QCoreApplication::setApplicationVersion(TARNHOLM_VERSION);
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
         {"dump", runDump}, {"check", runCheck}, {"new", runNew},         {"diff", runDiff},
-        {"edit", runEdit}, {"read", runRead},   {"program", runProgram},
+        {"edit", runEdit}, {"read", runRead},   {"program", runProgram}, {"ports", runPorts},
     };
     QStringList args = app.arguments().mid(1);
     const bool testPatches = args.removeAll("--test-patches") > 0;
     tarnholm::configurePatches(tarnholm::startupPatchStore(
         testPatches, QCoreApplication::applicationDirPath().toStdString()));
-    if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {
-        std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? Usage : Ok;
+    if (args.isEmpty())
+        return programUsageError("no command given");
+    if (args.first() == "--help" || args.first() == "-h") {
+        std::fputs(kUsage, stdout);
+        return Ok;
+    }
+    if (args.first() == "--version") {
+        std::printf("tarnholm-cli %s\n", TARNHOLM_VERSION);
+        return Ok;
     }
     const QString name = args.takeFirst();
     const auto it = commands.find(name);
-    if (it == commands.end()) {
-        std::fprintf(stderr, "tarnholm-cli: unknown command '%s'\n\n%s", qPrintable(name), kUsage);
-        return Usage;
-    }
+    if (it == commands.end())
+        return programUsageError((name.startsWith('-') ? "unknown option '" : "unknown command '") +
+                                 name + "'");
     return it->second(args);
 }

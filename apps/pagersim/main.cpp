@@ -122,11 +122,13 @@ bool makeLink(const std::string& path, const std::string& target, std::string& e
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tarnholm-pagersim");
+    QCoreApplication::setApplicationVersion(TARNHOLM_VERSION);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "A simulated pager on a pseudo-terminal. Prints the device path on its first line.");
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption linkOpt("link", "Make a symbolic link PATH to the device.", "PATH");
     const QCommandLineOption memoryOpt(
         "memory", "Load the codeplug from FILE (S-record text or a 2048-byte binary).", "FILE");

@@ -2,9 +2,9 @@
 
 #include <QProcess>
 
-CliRun runCli(const QStringList& args, const QByteArray& input) {
+CliRun runProgram(const QString& program, const QStringList& args, const QByteArray& input) {
     QProcess p;
-    p.start(TARNHOLM_CLI, args);
+    p.start(program, args);
     p.waitForStarted();
     if (!input.isEmpty())
         p.write(input);
@@ -12,4 +12,8 @@ CliRun runCli(const QStringList& args, const QByteArray& input) {
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
+}
+
+CliRun runCli(const QStringList& args, const QByteArray& input) {
+    return runProgram(TARNHOLM_CLI, args, input);
 }

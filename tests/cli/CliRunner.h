@@ -1,7 +1,8 @@
 #pragma once
-// Runs the built tarnholm-cli and captures what it printed.
+// Runs the built tarnholm-cli (or another program) and captures what it printed.
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 
 struct CliRun {
@@ -10,4 +11,5 @@ struct CliRun {
     QByteArray err;
 };
 
+CliRun runProgram(const QString& program, const QStringList& args, const QByteArray& input = {});
 CliRun runCli(const QStringList& args, const QByteArray& input = {});

@@ -161,10 +161,13 @@ TEST(CliFiles, DiffListsChangedFieldsByName) {
     const QString pathA = writeCodeplug(dir, "a.dat", validImage());
     const QString pathB = writeCodeplug(dir, "b.dat", b);
 
+    // Like diff and cmp: 1 when they differ, 0 when equal.
     const CliRun r = runCli({"diff", pathA, pathB});
-    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    ASSERT_EQ(r.exitCode, 1) << r.err.constData();
     EXPECT_EQ(r.out.toStdString(), "CapcodeB: 1234561 -> 1000001\nCodeC.AlertTime: 25 -> 30\n");
-    EXPECT_TRUE(runCli({"diff", pathA, pathA}).out.isEmpty());
+    const CliRun same = runCli({"diff", pathA, pathA});
+    EXPECT_EQ(same.exitCode, 0);
+    EXPECT_TRUE(same.out.isEmpty());
 }
 
 TEST(CliFiles, UsageAndHelp) {
@@ -193,7 +196,7 @@ TEST(CliEdit, EntriesGoThroughTheFieldRulesThenTheSaveFlow) {
     EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
 
     const CliRun d = runCli({"diff", in, dir.filePath("out.dat")});
-    ASSERT_EQ(d.exitCode, 0);
+    ASSERT_EQ(d.exitCode, 1);
     EXPECT_EQ(d.out.toStdString(), "BaudCode: 2 (1200 bit/s) -> 1 (512 bit/s)\n"
                                    "CapcodeB: 1234561 -> 0000123\n"
                                    "CodeA.Vibrate: on -> off\n"

@@ -6,9 +6,13 @@
 #include "codeplug/CodeplugImage.h"
 #include "files/DefaultCodeplug.h"
 #include "files/SRecord.h"
+#include "link/PagerSequences.h"
 #include "patches/Patches.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -148,4 +152,60 @@ TEST(CliPager, InterruptDuringTheBlockWritesEndsWithThePartlyWrittenStatus) {
         << err.constData();
     // It stopped within block 1: nothing after it went out.
     EXPECT_LT(sentBytes(), 49 + 263 + 262);
+}
+
+// --json gives the result to a script; -q leaves only what went wrong, -v adds the link summary;
+// without a terminal the gauge is a line per tenth.
+TEST(CliPager, JsonQuietVerboseAndProgressLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath("pager");
+    // Three resets answered with the model text and a NAK: written, but the restart unconfirmed.
+    const QString modelThenNak = "52513733392D15";
+    Pagersim sim({"--link", link, "--serial", "QKAPAAB123", "--firmware", "TPS-PAGER  010206",
+                  "--reset-answers", QStringList(3, modelThenNak).join(',')});
+    ASSERT_FALSE(sim.device.isEmpty());
+
+    const QString file = dir.filePath("x.dat");
+    const CliRun read = runCli({"read", "--port", link, "-o", file, "--json", "-v"});
+    ASSERT_EQ(read.exitCode, 0) << read.err.constData();
+    const QJsonObject r = QJsonDocument::fromJson(read.out).object();
+    EXPECT_EQ(r["command"].toString(), "read");
+    EXPECT_EQ(r["status"].toInt(), 0);
+    EXPECT_EQ(r["file"].toString(), file);
+    EXPECT_EQ(r["pager"]["firmware"].toString(), "TPS-PAGER  010206");
+    EXPECT_EQ(r["pager"]["firmwareVersion"].toInt(), 10206);
+    EXPECT_EQ(r["addresses"]["A"]["address"].toString(), "1234560");
+    ASSERT_EQ(r["messages"].toArray().size(), 1);
+    EXPECT_EQ(r["messages"][0]["text"].toString(), "Codeplug  has  been  Read!");
+    EXPECT_TRUE(read.err.contains("tarnholm-cli read: 50%, ")) << read.err.constData();
+    EXPECT_TRUE(read.err.contains("tarnholm-cli read: " + link.toUtf8() + ": 54 bytes sent, "))
+        << read.err.constData();
+
+    const CliRun program =
+        runCli({"program", "--port", link, file, "--increment", "1", "--json", "-q"});
+    EXPECT_EQ(program.exitCode, 4) << program.err.constData();
+    const QJsonObject p = QJsonDocument::fromJson(program.out).object();
+    EXPECT_EQ(p["status"].toInt(), 4);
+    EXPECT_EQ(p["result"].toString(), "resetUnconfirmed");
+    EXPECT_EQ(p["resetConfirmed"].toBool(), false);
+    EXPECT_EQ(p["partlyWritten"].toBool(), false);
+    EXPECT_EQ(p["pagerTouched"].toBool(), true);
+    EXPECT_EQ(p["pager"]["serialNumber"].toString(), "QKAPAAB123");
+    EXPECT_EQ(p["addresses"]["B"]["address"].toString(), "1234561");
+    EXPECT_EQ(p["nextAddresses"]["B"]["address"].toString(), "1234562");
+    EXPECT_EQ(p["nextAddressesSaved"].toBool(), true);
+    const QJsonArray boxes = p["messages"].toArray();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0]["text"].toString(), "Codeplug  Programmed  Successfully!");
+    EXPECT_EQ(boxes[1]["text"].toString(), QString(kResetUnconfirmed));
+    // Quiet: the warning only, no information box, no progress.
+    EXPECT_EQ(program.err.toStdString(), "[Warning]\n" + std::string(kResetUnconfirmed) + "\n\n");
+
+    // Quiet: the replace question --yes answered is not printed either.
+    const CliRun again = runCli({"read", "--port", link, "-o", file, "-q", "--yes"});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.err.isEmpty()) << again.err.constData();
+    EXPECT_EQ(again.out, file.toUtf8() + "\n");
+    EXPECT_TRUE(QFile::exists(file + ".bak"));
 }

@@ -1,4 +1,5 @@
 #include "CliFiles.h"
+#include "RawArguments.h"
 
 #include "CommandParser.h"
 
@@ -89,13 +90,13 @@ CliSession::CliSession(std::optional<bool> yes, int retries) : prompter(yes, ret
 bool CliSession::load(const QString& path) {
     if (isStdStream(path))
         return loadText(ctx);
-    return commands::loadFile(ctx, path.toStdString());
+    return commands::loadFile(ctx, localPath(path));
 }
 
 SaveOutcome CliSession::save(const QString& path) {
     if (isStdStream(path))
         return saveToStdout(ctx);
-    SaveOutcome out = commands::saveFile(ctx, path.toStdString());
+    SaveOutcome out = commands::saveFile(ctx, localPath(path));
     if (out.status == SaveStatus::Cancelled)
         std::fprintf(stderr, "Nothing saved.\n");
     return out;

@@ -5,6 +5,7 @@
 #include "CommandParser.h"
 #include "Commands.h"
 #include "JsonResult.h"
+#include "RawArguments.h"
 
 #include "commands/CodeplugFiles.h"
 #include "commands/PagerCommands.h"
@@ -204,7 +205,7 @@ struct PagerRun {
     bool startTrace() {
         if (options.trace.isEmpty())
             return true;
-        if (!trace.open(options.trace.toStdString())) {
+        if (!trace.open(localPath(options.trace))) {
             std::fprintf(stderr, "tarnholm-cli %s: cannot create the trace file %s\n",
                          qPrintable(options.command), qPrintable(options.trace));
             return false;
@@ -226,7 +227,8 @@ struct PagerRun {
 
     // After the operation: the bar's line ended, the port's notes and the link summary (-v), and
     // where to look when the device is not there.
-    void finish(bool success) {
+    // Returns false when the trace file could not be written completely (said on stderr).
+    bool finish(bool success) {
         bar.finish();
         const QByteArray name = options.command.toUtf8();
         const char* command = name.constData();
@@ -248,6 +250,14 @@ struct PagerRun {
                          "tarnholm-cli %s: %s does not exist; run 'tarnholm-cli ports' to see "
                          "the serial ports of this system.\n",
                          command, options.port.device.c_str());
+        if (!options.trace.isEmpty() && !trace.close()) {
+            std::fprintf(stderr,
+                         "tarnholm-cli %s: the trace file %s could not be written completely; "
+                         "it ends early.\n",
+                         command, qPrintable(options.trace));
+            return false;
+        }
+        return true;
     }
 
     QJsonObject result(int status, const PagerOutcome& outcome) const {
@@ -383,11 +393,11 @@ int runRead(const QStringList& args) {
         return Failed;
     PagerSession session = run.pagerSession();
     const PagerOutcome outcome = commands::readPager(run.editor, session);
-    run.finish(outcome.success);
+    const bool traceWritten = run.finish(outcome.success);
     std::optional<SaveOutcome> saved;
     if (outcome.success)
         saved = run.session.save(output);
-    const int status = saved && saved->status == SaveStatus::Saved ? Ok : Failed;
+    const int status = saved && saved->status == SaveStatus::Saved && traceWritten ? Ok : Failed;
     if (options.json) {
         QJsonObject json = run.result(status, outcome);
         json.insert("file", status == Ok ? QJsonValue(QString::fromStdString(saved->path.string()))
@@ -436,7 +446,7 @@ int runProgram(const QStringList& args) {
     }
 
     commands::ProgramFileRequest request;
-    request.file = parser.positionalArguments().first().toStdString();
+    request.file = localPath(parser.positionalArguments().first());
     if (advance)
         request.series = commands::SeriesSettings{parser.isSet("decrement"), steps};
     request.answer = options.yes;
@@ -448,8 +458,11 @@ int runProgram(const QStringList& args) {
     PagerSession session = run.pagerSession();
     const commands::ProgramFileResult result =
         commands::programFile(run.editor, run.session.ctx, session, request);
-    run.finish(result.outcome.success);
-    const int status = static_cast<int>(result.status);
+    const bool traceWritten = run.finish(result.outcome.success);
+    // An incomplete trace turns a success into "ended with a message"; a pager status stays.
+    const int status = result.status == commands::CommandStatus::Ok && !traceWritten
+                           ? Failed
+                           : static_cast<int>(result.status);
     for (const std::string& note : result.notes)
         std::fprintf(stderr, "%s\n", note.c_str());
     if (options.json) {

@@ -2,6 +2,7 @@
 
 #include "CommandParser.h"
 #include "Commands.h"
+#include "RawArguments.h"
 
 #include "patches/Patches.h"
 
@@ -63,6 +64,7 @@ const char* const kUsage =
 } // namespace
 
 int main(int argc, char** argv) {
+    tarnholm::cli::rememberRawArguments(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tarnholm-cli");
     QCoreApplication::setApplicationVersion(TARNHOLM_VERSION);

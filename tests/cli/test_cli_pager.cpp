@@ -118,6 +118,20 @@ TEST(CliPager, RefusedPagerEndsWithItsMessage) {
     EXPECT_EQ(runCli({"program", "--port", link, "a.dat", "--increment", "9"}).exitCode, 2);
 }
 
+TEST(CliPager, ATraceThatCannotBeWrittenCompletelyIsReported) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath("pager");
+    Pagersim sim({"--link", link});
+    ASSERT_FALSE(sim.device.isEmpty());
+    const CliRun read =
+        runCli({"read", "--port", link, "-o", dir.filePath("x"), "--trace", "/dev/full"});
+    EXPECT_EQ(read.exitCode, 1);
+    EXPECT_TRUE(read.err.contains("the trace file /dev/full could not be written completely"))
+        << read.err.constData();
+    // The codeplug itself was read and saved.
+    EXPECT_TRUE(QFile::exists(dir.filePath("x.dat")));
+}
+
 TEST(CliPager, InterruptDuringTheBlockWritesEndsWithThePartlyWrittenStatus) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

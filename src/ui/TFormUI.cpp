@@ -114,7 +114,8 @@ TFormUI::TFormUI(TFormUIOptions options, QWidget* parent)
     // Create step: the default codeplug in the image, our own stamp, saving and programming off.
     startFromDefault(m_image, m_state);
     m_model = std::make_unique<EditorModel>(m_image, m_state, *m_prompter);
-    m_link = std::make_unique<PagerLink>(m_state);
+    m_link = std::make_unique<PagerLink>();
+    m_link->stop = &m_stop;
 
     setWindowTitle(applicationTitle());
     buildMenus();
@@ -575,8 +576,10 @@ void TFormUI::openSelectedPort() {
         display = PortDisplayNames()[std::size_t(m_settings.port - 1)];
     }
     m_port = m_options.portFactory(device, display, *m_prompter);
-    if (m_port)
+    if (m_port) {
+        m_port->setStopToken(&m_stop);
         m_port->open();
+    }
 }
 
 void TFormUI::choosePort(int n) {
@@ -807,7 +810,7 @@ void TFormUI::loadCodeplug(bool commitFirst) {
         return;
     }
     if (const std::optional<std::string> name = askOpenName()) {
-        WindowCore core{m_image, m_state, m_buffers, *m_model, *m_prompter, *m_progress, *m_link};
+        WindowCore core{*m_model, m_buffers, *m_prompter, *m_progress, *m_link};
         loadCommand(core, *name);
     }
     sync();
@@ -821,7 +824,7 @@ void TFormUI::saveCodeplug(bool commitFirst, bool resetFocusAfter) {
         sync();
         return;
     }
-    WindowCore core{m_image, m_state, m_buffers, *m_model, *m_prompter, *m_progress, *m_link};
+    WindowCore core{*m_model, m_buffers, *m_prompter, *m_progress, *m_link};
     saveCommand(core, [this] { return askSaveName(); });
     if (resetFocusAfter) {
         if (m_state.activePage == 0)
@@ -842,7 +845,7 @@ void TFormUI::readPager(bool commitFirst) {
         return;
     }
     runTransfer([this] {
-        WindowCore core{m_image, m_state, m_buffers, *m_model, *m_prompter, *m_progress, *m_link};
+        WindowCore core{*m_model, m_buffers, *m_prompter, *m_progress, *m_link};
         readCommand(core, *m_port);
     });
 }
@@ -856,7 +859,7 @@ void TFormUI::programPager(bool commitFirst) {
         return;
     }
     runTransfer([this] {
-        WindowCore core{m_image, m_state, m_buffers, *m_model, *m_prompter, *m_progress, *m_link};
+        WindowCore core{*m_model, m_buffers, *m_prompter, *m_progress, *m_link};
         programCommand(core, *m_port);
     });
 }
@@ -881,6 +884,7 @@ void TFormUI::runTransfer(const std::function<void()>& body) {
         openSelectedPort();
     if (!m_port)
         return;
+    m_stop.reset();
     setBusy(true);
     // Let the disabled look reach the screen before the first byte.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

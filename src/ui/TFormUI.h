@@ -129,6 +129,7 @@ private:
     std::unique_ptr<Progress> m_progress;
     std::unique_ptr<EditorModel> m_model;
     std::unique_ptr<PagerLink> m_link;
+    StopToken m_stop; // shared by the link, the port and its clock
     std::unique_ptr<PagerPort> m_port;
     PortSettings m_settings;
     bool m_started = false;

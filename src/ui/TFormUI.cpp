@@ -105,7 +105,7 @@ TFormUI::TFormUI(TFormUIOptions options, QWidget* parent)
     if (!m_options.prompter)
         m_boxPrompter = std::make_unique<WindowPrompter>(this);
     Prompter& inner = m_options.prompter ? *m_options.prompter : *m_boxPrompter;
-    m_ownPrompter = std::make_unique<MirroringPrompter>(inner, [this] { sync(); });
+    m_ownPrompter = std::make_unique<MirroringPrompter>(inner, [this] { mirror(); });
     m_prompter = m_ownPrompter.get();
     m_progress = std::make_unique<GaugeProgress>(m_gauge);
     if (!m_options.portFactory)
@@ -114,6 +114,7 @@ TFormUI::TFormUI(TFormUIOptions options, QWidget* parent)
     // Create step: the default codeplug in the image, our own stamp, saving and programming off.
     startFromDefault(m_image, m_state);
     m_model = std::make_unique<EditorModel>(m_image, m_state, *m_prompter);
+    m_model->setBoxDelivery(BoxDelivery::Queued);
     m_link = std::make_unique<PagerLink>();
     m_link->stop = &m_stop;
 
@@ -206,7 +207,7 @@ QWidget* TFormUI::bind(const std::string& name, const QStringList& captions, QWi
     const FieldRow* row = findField(name);
     if (!row)
         throw std::logic_error("no field " + name);
-    std::unique_ptr<Binder> binder = makeBinder(*row, captions, *this, parent);
+    std::unique_ptr<Binder> binder = makeBinder(*row, captions, *m_model, *this, parent);
     QWidget* w = binder->widget();
     m_byName[name] = binder.get();
     m_binders.push_back(std::move(binder));
@@ -667,13 +668,26 @@ void TFormUI::applyPendingFocus() {
 // ---------------------------------------------------------------------------------------------
 // The user's actions on the controls
 
-void TFormUI::keyTyped(const std::string& control, char key) {
+void TFormUI::textEdited(const std::string& control, const std::string& text) {
     if (m_busy)
         return;
     flushFocus();
-    // A rule that kept the focus elsewhere takes the key with it.
-    if (m_model->focus() == control || m_model->focus().empty())
-        m_model->typeKey(control, key);
+    // The model hears of the edit first if it still thinks the focus elsewhere (a button pressed
+    // without taking the focus); a rule that holds the focus in another field keeps this edit as
+    // the model has it.
+    if (m_model->focus() == control || m_model->moveFocus(control))
+        m_model->setText(control, text);
+    else
+        showControl(control);
+    sync();
+}
+
+void TFormUI::enterPressed(const std::string& control) {
+    if (m_busy)
+        return;
+    flushFocus();
+    if (m_model->focus() == control || m_model->moveFocus(control))
+        m_model->pressEnter(control);
     sync();
 }
 
@@ -682,6 +696,7 @@ void TFormUI::itemChosen(const std::string& control, int item) {
         return;
     flushFocus();
     m_model->selectItem(control, item);
+    showControl(control); // a refused choice puts the old item back
     sync();
 }
 
@@ -716,6 +731,7 @@ void TFormUI::clicked(const std::string& control) {
         return;
     }
     m_model->click(control);
+    showControl(control); // a refused click puts the box back as it was
     const SetDialogRequest request = m_model->takeSetDialogRequest();
     sync();
     if (request.code >= 0)
@@ -725,13 +741,27 @@ void TFormUI::clicked(const std::string& control) {
 // ---------------------------------------------------------------------------------------------
 // Mirroring the model
 
-void TFormUI::sync() {
+void TFormUI::showControl(const std::string& name) {
+    const auto it = m_byName.find(name);
+    if (it == m_byName.end())
+        return;
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    it->second->show(m_model->view(name));
+    m_syncing = wasSyncing;
+}
+
+void TFormUI::mirror() {
     if (!m_hint) // a box before the window is built has nothing to mirror yet
         return;
     const bool wasSyncing = m_syncing;
     m_syncing = true;
-    for (const auto& b : m_binders)
-        b->show(m_model->view(b->row().name));
+    // Only the views the model reports as changed are read again.
+    for (const std::string& name : m_model->takeChangedControls()) {
+        const auto it = m_byName.find(name);
+        if (it != m_byName.end())
+            it->second->show(m_model->view(name));
+    }
     const bool idle = !m_busy;
     for (QAction* a : m_commandActions)
         a->setEnabled(idle);
@@ -750,14 +780,34 @@ void TFormUI::sync() {
         const QSignalBlocker block(m_pages);
         m_pages->setCurrentIndex(m_model->activePage());
     }
-    syncFocus();
     m_syncing = wasSyncing;
 }
 
-void TFormUI::syncFocus() {
-    const std::string& name = m_model->focus();
-    if (name.empty() || m_busy)
+void TFormUI::sync() {
+    mirror();
+    // Boxes and the focus a rule asked for wait until the focus change that caused them has
+    // finished: a queued call, never from inside a focus handler.
+    if (!m_deliveryQueued && !m_busy) {
+        m_deliveryQueued = true;
+        QMetaObject::invokeMethod(this, &TFormUI::deliver, Qt::QueuedConnection);
+    }
+}
+
+void TFormUI::deliver() {
+    m_deliveryQueued = false;
+    if (m_busy || !m_hint)
         return;
+    // In order; each box sees the window as the model has it now.
+    for (const MessageBox& box : m_model->takePendingBoxes())
+        m_prompter->show(box);
+    mirror();
+    // The model's focus is the latest word: a control entered on the other page comes after the
+    // page refresh that asked for the page's first control.
+    if (!m_model->takeFocusRequest().empty())
+        putFocus(m_model->focus());
+}
+
+void TFormUI::putFocus(const std::string& name) {
     const auto it = m_byName.find(name);
     if (it == m_byName.end())
         return;

@@ -96,7 +96,8 @@ protected:
 
 private:
     // ControlActions
-    void keyTyped(const std::string& control, char key) override;
+    void textEdited(const std::string& control, const std::string& text) override;
+    void enterPressed(const std::string& control) override;
     void clicked(const std::string& control) override;
     void itemChosen(const std::string& control, int item) override;
 
@@ -112,8 +113,13 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     void applyPendingFocus();
     std::string controlNameOf(QWidget* w) const;
+    // Mirrors what changed, then queues the boxes and the focus request.
     void sync();
-    void syncFocus();
+    // Re-reads the changed views, the command enables, hint line, labels and page.
+    void mirror();
+    void showControl(const std::string& name);
+    void deliver();
+    void putFocus(const std::string& name);
     void setBusy(bool busy);
     void runTransfer(const std::function<void()>& body);
     std::optional<std::string> askOpenName();
@@ -135,6 +141,7 @@ private:
     bool m_started = false;
     bool m_busy = false;
     bool m_syncing = false;
+    bool m_deliveryQueued = false;
     bool m_helpHint = false; // "F1 Help" has the focus: the hint line is empty
     std::optional<std::string> m_pendingFocus;
 

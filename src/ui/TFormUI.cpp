@@ -1,6 +1,9 @@
 #include "TFormUI.h"
 
 #include "WindowPrompter.h"
+#include "dialogs/MainHelpDriver.h"
+#include "dialogs/TFormEditor.h"
+#include "dialogs/TFormHelp.h"
 
 #include "files/LoadSave.h"
 #include "link/PortNames.h"
@@ -177,6 +180,17 @@ TFormUI::TFormUI(TFormUIOptions options, QWidget* parent)
     m_helpButton->setAutoDefault(false);
     connect(m_helpButton, &QPushButton::clicked, this, [this] { emit helpRequested(); });
     row->addWidget(m_helpButton);
+    // The Set dialog and the help window: the help driver counts tmrTime while "F1 Help" has the
+    // focus and answers the button's click itself.
+    m_setModel = std::make_unique<SetEditorModel>(m_image);
+    m_formHelp = new TFormHelp(this);
+    m_formEditor = new TFormEditor(*m_setModel, *m_prompter, this);
+    m_formEditor->setHelpWindow(m_formHelp);
+    m_helpDriver = new MainHelpDriver(
+        this, m_helpButton, m_formHelp, m_state.currentField1, m_state.currentField2,
+        m_state.currentCommand, [this] { return m_state.activePage; }, this);
+    connect(this, &TFormUI::setDialogRequested, this, &TFormUI::openSetDialog,
+            Qt::QueuedConnection);
     for (const char* name :
          {"btnF3Read", "btnF4Program", "btnF7SaveAs", "btnF8Load", "btnF10Exit"}) {
         static const std::map<std::string, QString> captions = {{"btnF3Read", "F3 Read"},
@@ -472,7 +486,7 @@ void TFormUI::buildMenus() {
                                       [this] { programPager(true); }));
 
     // Hidden menus: only their shortcuts act.
-    action(nullptr, "Help1", "&Help", QKeySequence(Qt::Key_F1), [this] { emit helpRequested(); });
+    action(nullptr, "Help1", "&Help", QKeySequence(Qt::Key_F1), [this] { helpKey(); });
     action(nullptr, "PageUp1", "Page Up", QKeySequence(Qt::Key_PageUp), [this] { pageUp(); });
     action(nullptr, "PageDown1", "Page Down", QKeySequence(Qt::Key_PageDown),
            [this] { pageDown(); });
@@ -955,6 +969,23 @@ void TFormUI::closeEvent(QCloseEvent* event) {
     }
     m_port.reset();
     event->accept();
+}
+
+void TFormUI::helpKey() {
+    if (m_busy)
+        return;
+    // The topic follows the field the focus is in now, also when Qt has not told the model yet.
+    flushFocus();
+    emit helpRequested();
+    m_helpDriver->helpKey();
+}
+
+void TFormUI::openSetDialog(int code, bool extendIdVisible, bool voiceSegmentVisible) {
+    if (m_busy || code < 0 || code >= kCodeCount)
+        return;
+    m_formEditor->openSet(code, extendIdVisible, voiceSegmentVisible,
+                          m_model->checked("chkLEDFlashforever"));
+    sync();
 }
 
 void TFormUI::showAbout() {

@@ -11,6 +11,7 @@
 #include "PortSettings.h"
 
 #include "editor/EditorModel.h"
+#include "editor/SetEditorModel.h"
 #include "files/CodeplugFile.h"
 #include "link/PagerProtocol.h"
 
@@ -31,6 +32,9 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QToolBar;
+class MainHelpDriver;
+class TFormEditor;
+class TFormHelp;
 
 namespace tarnholm {
 
@@ -84,10 +88,18 @@ public:
     // Runs the focus change waiting in the queue now (tests and commands use it).
     void flushFocus();
 
+    // The Set dialog of a code (0..5) with the groups it shows, modal; returns once it is closed.
+    void openSetDialog(int code, bool extendIdVisible, bool voiceSegmentVisible);
+    // F1 (the hidden Help item): the help topic of the focused field.
+    void helpKey();
+    TFormEditor* setDialog() const { return m_formEditor; }
+    TFormHelp* helpWindow() const { return m_formHelp; }
+    MainHelpDriver* helpDriver() const { return m_helpDriver; }
+
 signals:
-    // btnSet1..6: the Set dialog for a code (0..5) with the groups it shows.
+    // btnSet1..6: the Set dialog for a code (0..5) with the groups it shows (it opens after this).
     void setDialogRequested(int code, bool extendIdVisible, bool voiceSegmentVisible);
-    // F1 and "F1 Help".
+    // F1 and "F1 Help" (the help driver answers after this).
     void helpRequested();
 
 protected:
@@ -134,6 +146,7 @@ private:
     Prompter* m_prompter = nullptr;
     std::unique_ptr<Progress> m_progress;
     std::unique_ptr<EditorModel> m_model;
+    std::unique_ptr<SetEditorModel> m_setModel;
     std::unique_ptr<PagerLink> m_link;
     StopToken m_stop; // shared by the link, the port and its clock
     std::unique_ptr<PagerPort> m_port;
@@ -154,6 +167,9 @@ private:
     QLabel* m_codeplugVersion = nullptr;
     QLabel* m_firmwareVersion = nullptr;
     QPushButton* m_helpButton = nullptr;
+    TFormHelp* m_formHelp = nullptr;
+    TFormEditor* m_formEditor = nullptr;
+    MainHelpDriver* m_helpDriver = nullptr;
     QToolBar* m_toolBar = nullptr;
     QMenu* m_setupMenu = nullptr;
     std::vector<QAction*> m_portItems;

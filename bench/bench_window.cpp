@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +40,26 @@ const Steady::time_point g_start = Steady::now();
 double msSince(Steady::time_point t) {
     return std::chrono::duration<double, std::milli>(Steady::now() - t).count();
 }
+
+// Notes the longest single event delivery and its type: tells a slow paint from a gap outside the
+// event loop.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        const auto t = Steady::now();
+        const QEvent::Type type = event->type();
+        const bool result = QApplication::notify(receiver, event);
+        const double ms = msSince(t);
+        if (ms > longestEventMs) {
+            longestEventMs = ms;
+            longestEventType = int(type);
+        }
+        return result;
+    }
+    static inline double longestEventMs = 0;
+    static inline int longestEventType = 0;
+};
 
 // Answers as a patient user would: Yes to questions, Cancel to Retry/Cancel, OK otherwise.
 class BenchPrompter : public Prompter {
@@ -146,12 +167,16 @@ int gaps(int runs) {
 
         auto timed = [&](auto command, double& gap) {
             prompter.boxes.clear();
+            TimedApplication::longestEventMs = 0;
             meter.start();
             const auto t = Steady::now();
             command();
             const double ms = msSince(t);
             meter.stop();
             gap = meter.longest();
+            if (std::getenv("BENCH_WINDOW_EVENTS"))
+                std::fprintf(stderr, "  longest event: type %d, %.1f ms\n",
+                             TimedApplication::longestEventType, TimedApplication::longestEventMs);
             return ms;
         };
         double readGap = 0, programGap = 0, silentGap = 0, idleGap = 0;
@@ -236,7 +261,7 @@ int startup(const std::string& which) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "gaps")
         return gaps(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);

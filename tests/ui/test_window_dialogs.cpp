@@ -97,6 +97,21 @@ TEST(WindowDialogs, TheHelpButtonRunsTmrTimeWhileItHasTheFocus) {
     EXPECT_EQ(w.helpDriver()->tmrTime().interval(), 200);
     f.focus("edtCodeA");
     EXPECT_FALSE(w.helpDriver()->tmrTime().isActive());
+
+    // Reached by Tab and pressed later than 200 ms: the button answers nothing.
+    f.focus("btnF1Help");
+    QTRY_VERIFY_WITH_TIMEOUT(w.helpDriver()->state().focusTicks() >= 2, 5000);
+    bool opened = false;
+    {
+        const auto guard = closeModalsLater();
+        whenModal(w.helpWindow(), [&] {
+            opened = true;
+            w.helpWindow()->close();
+        });
+        QTest::keyClick(f.w("btnF1Help"), Qt::Key_Space);
+        f.settle();
+    }
+    EXPECT_FALSE(opened);
 }
 
 TEST(WindowDialogs, EditsTakePasteAndDeleteThroughTheModelsCheck) {

@@ -11,48 +11,72 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QValidator>
 
 namespace tarnholm {
 
-int modelKeyOf(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
-    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return 0;
+bool keyBelongsToWindow(int qtKey, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        // Editing keys stay with the edit: copy, cut, paste, undo.
+        switch (qtKey) {
+        case Qt::Key_C:
+        case Qt::Key_X:
+        case Qt::Key_V:
+        case Qt::Key_Z:
+        case Qt::Key_Insert:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
+        default:
+            return true;
+        }
+    }
     switch (qtKey) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return '\r';
-    case Qt::Key_Backspace:
-        return '\b';
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Escape:
-        return 0;
+        return true;
     default:
-        break;
+        return qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35;
     }
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35)
-        return 0;
-    if (text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F)
-        return text[0].toLatin1();
-    return -1;
 }
 
 namespace {
 
-// An edit: every key goes to the model, which filters it and keeps the text; the widget shows the
-// model's text. Keys the window wants (Tab, function keys, shortcuts) pass by.
+// The whole-text check of the editor model: every character passes the control's key filter
+// and the text keeps to its maximum length. Typing, paste, Delete and a replaced selection all end
+// in a whole text, so the line edit's own editing works and the filter exists only in the model.
+class ModelValidator : public QValidator {
+public:
+    ModelValidator(const EditorModel& model, std::string control, QObject* parent)
+        : QValidator(parent), m_model(model), m_control(std::move(control)) {}
+    State validate(QString& input, int&) const override {
+        return m_model.acceptsText(m_control, input.toStdString()) ? Acceptable : Invalid;
+    }
+
+private:
+    const EditorModel& m_model;
+    std::string m_control;
+};
+
+// An edit: the validator admits a text, the model stores it; Enter runs the rule. Keys the window
+// wants (function keys, page keys, menu shortcuts) pass by.
 class EditBinder : public Binder {
 public:
-    EditBinder(const FieldRow& row, QLineEdit* edit, ControlActions& actions)
+    EditBinder(const FieldRow& row, QLineEdit* edit, const EditorModel& model,
+               ControlActions& actions)
         : Binder(row, edit), m_edit(edit), m_actions(actions) {
         edit->setReadOnly(row.readOnly);
-        edit->setContextMenuPolicy(Qt::NoContextMenu);
         edit->setDragEnabled(false);
         edit->setAcceptDrops(false);
         if (row.filter == KeyFilter::Password)
             edit->setEchoMode(QLineEdit::Password);
+        edit->setValidator(new ModelValidator(model, row.name, edit));
+        QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+            m_actions.textEdited(m_row.name, text.toStdString());
+        });
         edit->installEventFilter(this);
     }
 
@@ -68,23 +92,23 @@ public:
         if (watched != m_edit)
             return false;
         if (event->type() == QEvent::ShortcutOverride) {
-            // Leave Ctrl/Alt combinations and function keys to the window's shortcuts.
             auto* key = static_cast<QKeyEvent*>(event);
-            if (modelKeyOf(key->key(), key->modifiers(), key->text()) == 0) {
+            if (keyBelongsToWindow(key->key(), key->modifiers())) {
                 event->ignore();
                 return true;
             }
             return false;
         }
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        const int k = modelKeyOf(key->key(), key->modifiers(), key->text());
-        if (k == 0)
-            return false;
-        if (k > 0)
-            m_actions.keyTyped(m_row.name, char(k));
-        return true;
+        if (event->type() == QEvent::KeyPress) {
+            // Enter runs the rule whatever the validator thinks of a text the model put there.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                m_actions.enterPressed(m_row.name);
+                return true;
+            }
+        }
+        return false;
     }
 
 private:
@@ -177,13 +201,14 @@ private:
 } // namespace
 
 std::unique_ptr<Binder> makeBinder(const FieldRow& row, const QStringList& captions,
-                                   ControlActions& actions, QWidget* parent) {
+                                   const EditorModel& model, ControlActions& actions,
+                                   QWidget* parent) {
     const QString name = QString::fromStdString(row.name);
     const QString caption = captions.value(0);
     std::unique_ptr<Binder> binder;
     switch (row.kind) {
     case ControlKind::Edit:
-        binder = std::make_unique<EditBinder>(row, new QLineEdit(parent), actions);
+        binder = std::make_unique<EditBinder>(row, new QLineEdit(parent), model, actions);
         break;
     case ControlKind::Check:
         binder = std::make_unique<CheckBinder>(row, new QCheckBox(caption, parent), actions);

@@ -25,8 +25,10 @@ namespace tarnholm {
 class ControlActions {
 public:
     virtual ~ControlActions() = default;
-    // A key for an edit: a character, '\b' for Backspace or '\r' for Enter.
-    virtual void keyTyped(const std::string& control, char key) = 0;
+    // The user changed an edit's text (typing, paste, Delete, cut); the validator has let it in.
+    virtual void textEdited(const std::string& control, const std::string& text) = 0;
+    // Enter in an edit.
+    virtual void enterPressed(const std::string& control) = 0;
     virtual void clicked(const std::string& control) = 0;
     virtual void itemChosen(const std::string& control, int item) = 0;
 };
@@ -48,12 +50,13 @@ protected:
 
 // Makes the widget of a row and its binder; the widget's object name is the row's name.
 // captions: the check box or button caption, or the radio group's title followed by its items.
+// Edits check their whole text with the model's acceptsText.
 std::unique_ptr<Binder> makeBinder(const FieldRow& row, const QStringList& captions,
-                                   ControlActions& actions, QWidget* parent);
+                                   const EditorModel& model, ControlActions& actions,
+                                   QWidget* parent);
 
-// The key an edit hands to the model for a key event: a printable character, '\b' or '\r';
-// 0 for keys the edit leaves to the window (Tab, function keys, shortcuts), -1 for keys that are
-// dropped.
-int modelKeyOf(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+// Whether an edit leaves a key to the window's shortcuts (function keys, Page Up/Down, Escape and
+// Ctrl/Alt combinations such as the menus' Ctrl+A and Ctrl+S) instead of taking it itself.
+bool keyBelongsToWindow(int qtKey, Qt::KeyboardModifiers modifiers);
 
 } // namespace tarnholm

@@ -1,33 +1,35 @@
 #include "CoreCommands.h"
 
-#include "link/PagerSequences.h"
+#include "commands/CodeplugFiles.h"
+#include "commands/PagerCommands.h"
 
 namespace tarnholm {
 
 namespace {
 
 FileContext fileContext(WindowCore& core) {
-    return FileContext{core.image, core.state, core.buffers, core.prompter, core.progress};
+    return FileContext{core.model.image(), core.model.state(), core.buffers, core.prompter,
+                       core.progress};
 }
 
 PagerSession pagerSession(WindowCore& core, PagerPort& port) {
-    return PagerSession{
-        port.bytes(), port.clock(), core.link, core.model, core.prompter, core.progress, [&port] {
-            return port.reopen();
-        }};
+    return PagerSession{port.bytes(),  port.clock(),  core.link,
+                        core.prompter, core.progress, [&port] { return port.reopen(); }};
 }
 
 } // namespace
 
-LoadStatus loadCommand(WindowCore& core, const std::filesystem::path& path) {
+bool loadCommand(WindowCore& core, const std::filesystem::path& path) {
     FileContext ctx = fileContext(core);
-    const LoadStatus status = loadCodeplugFile(path, ctx);
-    if (status == LoadStatus::Accepted)
-        core.model.refreshPage(core.state.activePage);
-    return status;
+    const bool accepted = commands::loadFile(ctx, path);
+    if (accepted)
+        core.model.refreshPage(core.model.activePage());
+    return accepted;
 }
 
 SaveOutcome saveCommand(WindowCore& core, const ChooseSaveName& chooseName) {
+    // The command layer's save takes one name; the window's dialog may be asked again after a No,
+    // so the file flow's own save runs here with the dialog as its name chooser.
     FileContext ctx = fileContext(core);
     SaveOutcome out = saveCodeplug(ctx, chooseName);
     if (out.batteryTexts) {
@@ -38,14 +40,14 @@ SaveOutcome saveCommand(WindowCore& core, const ChooseSaveName& chooseName) {
     return out;
 }
 
-bool readCommand(WindowCore& core, PagerPort& port) {
+PagerOutcome readCommand(WindowCore& core, PagerPort& port) {
     PagerSession session = pagerSession(core, port);
-    return ReadPager(session).success;
+    return commands::readPager(core.model, session);
 }
 
-bool programCommand(WindowCore& core, PagerPort& port) {
+PagerOutcome programCommand(WindowCore& core, PagerPort& port) {
     PagerSession session = pagerSession(core, port);
-    return ProgramPager(session).success;
+    return commands::programPager(core.model, session);
 }
 
 } // namespace tarnholm

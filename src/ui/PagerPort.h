@@ -5,6 +5,7 @@
 #include "codeplug/Prompter.h"
 #include "link/BytePort.h"
 #include "link/Clock.h"
+#include "link/StopToken.h"
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,9 @@ public:
     // Purge, Close, Open, Purge before every operation; false when the port could not be opened.
     virtual bool reopen() = 0;
     virtual bool isOpen() const = 0;
+    // The token that ends the port's waits and the clock's pauses early; the window shares one
+    // with the link, so a stop asked for lands at the next byte boundary or slice.
+    virtual void setStopToken(const StopToken* /*stop*/) {}
 };
 
 // Makes the port object for a device; the display name ("COM1") is what its messages show.
@@ -29,8 +33,8 @@ public:
 using PortFactory = std::function<std::unique_ptr<PagerPort>(
     const std::string& device, const std::string& displayName, Prompter& prompter)>;
 
-// TSerial on the device with the window's clock, which lets paint and timer events run while it
-// waits (never user input).
+// TSerial on the device with the window's clock: every wait is cut into slices of at most 20 ms,
+// after each of which paint and timer events run (never user input).
 std::unique_ptr<PagerPort> serialPagerPort(const std::string& device,
                                            const std::string& displayName, Prompter& prompter);
 

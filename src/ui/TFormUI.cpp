@@ -1,6 +1,9 @@
 #include "TFormUI.h"
 
 #include "WindowPrompter.h"
+#include "dialogs/MainHelpDriver.h"
+#include "dialogs/TFormEditor.h"
+#include "dialogs/TFormHelp.h"
 
 #include "files/LoadSave.h"
 #include "link/PortNames.h"
@@ -105,7 +108,7 @@ TFormUI::TFormUI(TFormUIOptions options, QWidget* parent)
     if (!m_options.prompter)
         m_boxPrompter = std::make_unique<WindowPrompter>(this);
     Prompter& inner = m_options.prompter ? *m_options.prompter : *m_boxPrompter;
-    m_ownPrompter = std::make_unique<MirroringPrompter>(inner, [this] { sync(); });
+    m_ownPrompter = std::make_unique<MirroringPrompter>(inner, [this] { mirror(); });
     m_prompter = m_ownPrompter.get();
     m_progress = std::make_unique<GaugeProgress>(m_gauge);
     if (!m_options.portFactory)
@@ -114,7 +117,9 @@ TFormUI::TFormUI(TFormUIOptions options, QWidget* parent)
     // Create step: the default codeplug in the image, our own stamp, saving and programming off.
     startFromDefault(m_image, m_state);
     m_model = std::make_unique<EditorModel>(m_image, m_state, *m_prompter);
-    m_link = std::make_unique<PagerLink>(m_state);
+    m_model->setBoxDelivery(BoxDelivery::Queued);
+    m_link = std::make_unique<PagerLink>();
+    m_link->stop = &m_stop;
 
     setWindowTitle(applicationTitle());
     buildMenus();
@@ -175,6 +180,17 @@ TFormUI::TFormUI(TFormUIOptions options, QWidget* parent)
     m_helpButton->setAutoDefault(false);
     connect(m_helpButton, &QPushButton::clicked, this, [this] { emit helpRequested(); });
     row->addWidget(m_helpButton);
+    // The Set dialog and the help window: the help driver counts tmrTime while "F1 Help" has the
+    // focus and answers the button's click itself.
+    m_setModel = std::make_unique<SetEditorModel>(m_image);
+    m_formHelp = new TFormHelp(this);
+    m_formEditor = new TFormEditor(*m_setModel, *m_prompter, this);
+    m_formEditor->setHelpWindow(m_formHelp);
+    m_helpDriver = new MainHelpDriver(
+        this, m_helpButton, m_formHelp, m_state.currentField1, m_state.currentField2,
+        m_state.currentCommand, [this] { return m_state.activePage; }, this);
+    connect(this, &TFormUI::setDialogRequested, this, &TFormUI::openSetDialog,
+            Qt::QueuedConnection);
     for (const char* name :
          {"btnF3Read", "btnF4Program", "btnF7SaveAs", "btnF8Load", "btnF10Exit"}) {
         static const std::map<std::string, QString> captions = {{"btnF3Read", "F3 Read"},
@@ -205,7 +221,7 @@ QWidget* TFormUI::bind(const std::string& name, const QStringList& captions, QWi
     const FieldRow* row = findField(name);
     if (!row)
         throw std::logic_error("no field " + name);
-    std::unique_ptr<Binder> binder = makeBinder(*row, captions, *this, parent);
+    std::unique_ptr<Binder> binder = makeBinder(*row, captions, *m_model, *this, parent);
     QWidget* w = binder->widget();
     m_byName[name] = binder.get();
     m_binders.push_back(std::move(binder));
@@ -470,7 +486,7 @@ void TFormUI::buildMenus() {
                                       [this] { programPager(true); }));
 
     // Hidden menus: only their shortcuts act.
-    action(nullptr, "Help1", "&Help", QKeySequence(Qt::Key_F1), [this] { emit helpRequested(); });
+    action(nullptr, "Help1", "&Help", QKeySequence(Qt::Key_F1), [this] { helpKey(); });
     action(nullptr, "PageUp1", "Page Up", QKeySequence(Qt::Key_PageUp), [this] { pageUp(); });
     action(nullptr, "PageDown1", "Page Down", QKeySequence(Qt::Key_PageDown),
            [this] { pageDown(); });
@@ -575,8 +591,10 @@ void TFormUI::openSelectedPort() {
         display = PortDisplayNames()[std::size_t(m_settings.port - 1)];
     }
     m_port = m_options.portFactory(device, display, *m_prompter);
-    if (m_port)
+    if (m_port) {
+        m_port->setStopToken(&m_stop);
         m_port->open();
+    }
 }
 
 void TFormUI::choosePort(int n) {
@@ -664,13 +682,26 @@ void TFormUI::applyPendingFocus() {
 // ---------------------------------------------------------------------------------------------
 // The user's actions on the controls
 
-void TFormUI::keyTyped(const std::string& control, char key) {
+void TFormUI::textEdited(const std::string& control, const std::string& text) {
     if (m_busy)
         return;
     flushFocus();
-    // A rule that kept the focus elsewhere takes the key with it.
-    if (m_model->focus() == control || m_model->focus().empty())
-        m_model->typeKey(control, key);
+    // The model hears of the edit first if it still thinks the focus elsewhere (a button pressed
+    // without taking the focus); a rule that holds the focus in another field keeps this edit as
+    // the model has it.
+    if (m_model->focus() == control || m_model->moveFocus(control))
+        m_model->setText(control, text);
+    else
+        showControl(control);
+    sync();
+}
+
+void TFormUI::enterPressed(const std::string& control) {
+    if (m_busy)
+        return;
+    flushFocus();
+    if (m_model->focus() == control || m_model->moveFocus(control))
+        m_model->pressEnter(control);
     sync();
 }
 
@@ -679,6 +710,7 @@ void TFormUI::itemChosen(const std::string& control, int item) {
         return;
     flushFocus();
     m_model->selectItem(control, item);
+    showControl(control); // a refused choice puts the old item back
     sync();
 }
 
@@ -713,6 +745,7 @@ void TFormUI::clicked(const std::string& control) {
         return;
     }
     m_model->click(control);
+    showControl(control); // a refused click puts the box back as it was
     const SetDialogRequest request = m_model->takeSetDialogRequest();
     sync();
     if (request.code >= 0)
@@ -722,13 +755,27 @@ void TFormUI::clicked(const std::string& control) {
 // ---------------------------------------------------------------------------------------------
 // Mirroring the model
 
-void TFormUI::sync() {
+void TFormUI::showControl(const std::string& name) {
+    const auto it = m_byName.find(name);
+    if (it == m_byName.end())
+        return;
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    it->second->show(m_model->view(name));
+    m_syncing = wasSyncing;
+}
+
+void TFormUI::mirror() {
     if (!m_hint) // a box before the window is built has nothing to mirror yet
         return;
     const bool wasSyncing = m_syncing;
     m_syncing = true;
-    for (const auto& b : m_binders)
-        b->show(m_model->view(b->row().name));
+    // Only the views the model reports as changed are read again.
+    for (const std::string& name : m_model->takeChangedControls()) {
+        const auto it = m_byName.find(name);
+        if (it != m_byName.end())
+            it->second->show(m_model->view(name));
+    }
     const bool idle = !m_busy;
     for (QAction* a : m_commandActions)
         a->setEnabled(idle);
@@ -747,14 +794,34 @@ void TFormUI::sync() {
         const QSignalBlocker block(m_pages);
         m_pages->setCurrentIndex(m_model->activePage());
     }
-    syncFocus();
     m_syncing = wasSyncing;
 }
 
-void TFormUI::syncFocus() {
-    const std::string& name = m_model->focus();
-    if (name.empty() || m_busy)
+void TFormUI::sync() {
+    mirror();
+    // Boxes and the focus a rule asked for wait until the focus change that caused them has
+    // finished: a queued call, never from inside a focus handler.
+    if (!m_deliveryQueued && !m_busy) {
+        m_deliveryQueued = true;
+        QMetaObject::invokeMethod(this, &TFormUI::deliver, Qt::QueuedConnection);
+    }
+}
+
+void TFormUI::deliver() {
+    m_deliveryQueued = false;
+    if (m_busy || !m_hint)
         return;
+    // In order; each box sees the window as the model has it now.
+    for (const MessageBox& box : m_model->takePendingBoxes())
+        m_prompter->show(box);
+    mirror();
+    // The model's focus is the latest word: a control entered on the other page comes after the
+    // page refresh that asked for the page's first control.
+    if (!m_model->takeFocusRequest().empty())
+        putFocus(m_model->focus());
+}
+
+void TFormUI::putFocus(const std::string& name) {
     const auto it = m_byName.find(name);
     if (it == m_byName.end())
         return;
@@ -807,7 +874,7 @@ void TFormUI::loadCodeplug(bool commitFirst) {
         return;
     }
     if (const std::optional<std::string> name = askOpenName()) {
-        WindowCore core{m_image, m_state, m_buffers, *m_model, *m_prompter, *m_progress, *m_link};
+        WindowCore core{*m_model, m_buffers, *m_prompter, *m_progress, *m_link};
         loadCommand(core, *name);
     }
     sync();
@@ -821,7 +888,7 @@ void TFormUI::saveCodeplug(bool commitFirst, bool resetFocusAfter) {
         sync();
         return;
     }
-    WindowCore core{m_image, m_state, m_buffers, *m_model, *m_prompter, *m_progress, *m_link};
+    WindowCore core{*m_model, m_buffers, *m_prompter, *m_progress, *m_link};
     saveCommand(core, [this] { return askSaveName(); });
     if (resetFocusAfter) {
         if (m_state.activePage == 0)
@@ -842,7 +909,7 @@ void TFormUI::readPager(bool commitFirst) {
         return;
     }
     runTransfer([this] {
-        WindowCore core{m_image, m_state, m_buffers, *m_model, *m_prompter, *m_progress, *m_link};
+        WindowCore core{*m_model, m_buffers, *m_prompter, *m_progress, *m_link};
         readCommand(core, *m_port);
     });
 }
@@ -856,7 +923,7 @@ void TFormUI::programPager(bool commitFirst) {
         return;
     }
     runTransfer([this] {
-        WindowCore core{m_image, m_state, m_buffers, *m_model, *m_prompter, *m_progress, *m_link};
+        WindowCore core{*m_model, m_buffers, *m_prompter, *m_progress, *m_link};
         programCommand(core, *m_port);
     });
 }
@@ -881,6 +948,7 @@ void TFormUI::runTransfer(const std::function<void()>& body) {
         openSelectedPort();
     if (!m_port)
         return;
+    m_stop.reset();
     setBusy(true);
     // Let the disabled look reach the screen before the first byte.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -901,6 +969,23 @@ void TFormUI::closeEvent(QCloseEvent* event) {
     }
     m_port.reset();
     event->accept();
+}
+
+void TFormUI::helpKey() {
+    if (m_busy)
+        return;
+    // The topic follows the field the focus is in now, also when Qt has not told the model yet.
+    flushFocus();
+    emit helpRequested();
+    m_helpDriver->helpKey();
+}
+
+void TFormUI::openSetDialog(int code, bool extendIdVisible, bool voiceSegmentVisible) {
+    if (m_busy || code < 0 || code >= kCodeCount)
+        return;
+    m_formEditor->openSet(code, extendIdVisible, voiceSegmentVisible,
+                          m_model->checked("chkLEDFlashforever"));
+    sync();
 }
 
 void TFormUI::showAbout() {

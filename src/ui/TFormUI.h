@@ -11,6 +11,7 @@
 #include "PortSettings.h"
 
 #include "editor/EditorModel.h"
+#include "editor/SetEditorModel.h"
 #include "files/CodeplugFile.h"
 #include "link/PagerProtocol.h"
 
@@ -31,6 +32,9 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QToolBar;
+class MainHelpDriver;
+class TFormEditor;
+class TFormHelp;
 
 namespace tarnholm {
 
@@ -84,10 +88,18 @@ public:
     // Runs the focus change waiting in the queue now (tests and commands use it).
     void flushFocus();
 
+    // The Set dialog of a code (0..5) with the groups it shows, modal; returns once it is closed.
+    void openSetDialog(int code, bool extendIdVisible, bool voiceSegmentVisible);
+    // F1 (the hidden Help item): the help topic of the focused field.
+    void helpKey();
+    TFormEditor* setDialog() const { return m_formEditor; }
+    TFormHelp* helpWindow() const { return m_formHelp; }
+    MainHelpDriver* helpDriver() const { return m_helpDriver; }
+
 signals:
-    // btnSet1..6: the Set dialog for a code (0..5) with the groups it shows.
+    // btnSet1..6: the Set dialog for a code (0..5) with the groups it shows (it opens after this).
     void setDialogRequested(int code, bool extendIdVisible, bool voiceSegmentVisible);
-    // F1 and "F1 Help".
+    // F1 and "F1 Help" (the help driver answers after this).
     void helpRequested();
 
 protected:
@@ -96,7 +108,8 @@ protected:
 
 private:
     // ControlActions
-    void keyTyped(const std::string& control, char key) override;
+    void textEdited(const std::string& control, const std::string& text) override;
+    void enterPressed(const std::string& control) override;
     void clicked(const std::string& control) override;
     void itemChosen(const std::string& control, int item) override;
 
@@ -112,8 +125,13 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     void applyPendingFocus();
     std::string controlNameOf(QWidget* w) const;
+    // Mirrors what changed, then queues the boxes and the focus request.
     void sync();
-    void syncFocus();
+    // Re-reads the changed views, the command enables, hint line, labels and page.
+    void mirror();
+    void showControl(const std::string& name);
+    void deliver();
+    void putFocus(const std::string& name);
     void setBusy(bool busy);
     void runTransfer(const std::function<void()>& body);
     std::optional<std::string> askOpenName();
@@ -128,12 +146,15 @@ private:
     Prompter* m_prompter = nullptr;
     std::unique_ptr<Progress> m_progress;
     std::unique_ptr<EditorModel> m_model;
+    std::unique_ptr<SetEditorModel> m_setModel;
     std::unique_ptr<PagerLink> m_link;
+    StopToken m_stop; // shared by the link, the port and its clock
     std::unique_ptr<PagerPort> m_port;
     PortSettings m_settings;
     bool m_started = false;
     bool m_busy = false;
     bool m_syncing = false;
+    bool m_deliveryQueued = false;
     bool m_helpHint = false; // "F1 Help" has the focus: the hint line is empty
     std::optional<std::string> m_pendingFocus;
 
@@ -146,6 +167,9 @@ private:
     QLabel* m_codeplugVersion = nullptr;
     QLabel* m_firmwareVersion = nullptr;
     QPushButton* m_helpButton = nullptr;
+    TFormHelp* m_formHelp = nullptr;
+    TFormEditor* m_formEditor = nullptr;
+    MainHelpDriver* m_helpDriver = nullptr;
     QToolBar* m_toolBar = nullptr;
     QMenu* m_setupMenu = nullptr;
     std::vector<QAction*> m_portItems;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,33 @@
 #include <sstream>
 
 namespace tarnholm::test {
+
+// Runs fn once w is the active modal window (a dialog the window opened with exec()).
+inline void whenModal(QWidget* w, std::function<void()> fn) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, w, fn] {
+        if (QApplication::activeModalWidget() != w || !w->isActiveWindow())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        fn();
+    });
+    poll->start();
+}
+
+// Closes whatever modal window is still open after a few seconds, so that a test that missed its
+// dialog fails instead of hanging.
+inline std::unique_ptr<QTimer> closeModalsLater() {
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, [] {
+        while (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    timer->start(5000);
+    return timer;
+}
 
 // A virtual clock that can run a hook on a pause, so a test can act in the middle of a transfer.
 class HookClock : public VirtualClock {

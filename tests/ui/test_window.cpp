@@ -3,6 +3,9 @@
 
 #include "WindowFixture.h"
 
+#include "ui/dialogs/TFormEditor.h"
+#include "ui/dialogs/TFormHelp.h"
+
 #include "files/CodeplugFile.h"
 #include "files/DefaultCodeplug.h"
 #include "files/LoadSave.h"
@@ -214,8 +217,13 @@ TEST(Window, KeysAndShortcutsIncludingTheHiddenMenus) {
     EXPECT_EQ(pageOf(f), 0);
 
     QSignalSpy help(&w, &TFormUI::helpRequested);
-    f.key(Qt::Key_F1);
+    {
+        const auto guard = closeModalsLater();
+        whenModal(w.helpWindow(), [&] { QTest::keyClick(w.helpWindow(), Qt::Key_Escape); });
+        f.key(Qt::Key_F1);
+    }
     EXPECT_EQ(help.count(), 1);
+    QApplication::setActiveWindow(&w); // offscreen does not hand the activation back by itself
 
     f.key(Qt::Key_F8);
     EXPECT_EQ(f.boxesAtOpen.size(), 1u);
@@ -224,9 +232,15 @@ TEST(Window, KeysAndShortcutsIncludingTheHiddenMenus) {
     EXPECT_EQ(f.boxTexts(), std::vector<std::string>{kReadOk});
 
     QSignalSpy set(&w, &TFormUI::setDialogRequested);
-    qobject_cast<QPushButton*>(f.w("btnSet1"))->click();
+    {
+        const auto guard = closeModalsLater();
+        whenModal(w.setDialog(), [&] { QTest::keyClick(w.setDialog(), Qt::Key_F10); });
+        qobject_cast<QPushButton*>(f.w("btnSet1"))->click();
+        f.settle();
+    }
     ASSERT_EQ(set.count(), 1);
     EXPECT_EQ(set.at(0).at(0).toInt(), 0);
+    QApplication::setActiveWindow(&w);
 
     f.key(Qt::Key_F10);
     EXPECT_FALSE(w.isVisible());

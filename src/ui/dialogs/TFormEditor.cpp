@@ -203,6 +203,8 @@ void TFormEditor::buildControls() {
     main->setSpacing(4);
     main->addLayout(top);
     main->addWidget(ids, 1);
+    // With the ID group hidden the room left stays below the flash settings, not inside them.
+    main->addStretch(0);
     main->addWidget(control("lblSetHelp"));
     main->addLayout(buttons);
 }

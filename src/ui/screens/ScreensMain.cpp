@@ -1,20 +1,27 @@
 // tarnholm-screens: pictures of the real window for the README. It opens TFormUI on the
 // in-process simulated pager (so no device is needed) with a scratch settings folder and writes
-// DIR/page0.png, DIR/page1.png and DIR/reading.png (a Read Pager half-way).
+// DIR/page0.png, DIR/page1.png, DIR/reading.png (a Read Pager half-way), DIR/setdialog.png (the
+// Set dialog of code A) and DIR/help.png (the help topic of the frequency).
 //
 // Usage: tarnholm-screens DIR   (run under Xvfb for the platform's own look, or offscreen)
 
 #include "ui/TFormUI.h"
+#include "ui/dialogs/TFormEditor.h"
+#include "ui/dialogs/TFormHelp.h"
 
 #include "sim/SimPager.h"
 #include "sim/SimPort.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -66,6 +73,28 @@ bool save(QWidget& w, const QString& path) {
     return ok;
 }
 
+// Photographs a modal dialog once it is up, then closes it; open() opens it (and returns once it
+// is closed).
+bool shootModal(QDialog* dialog, const QString& path, const std::function<void()>& open) {
+    bool ok = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != dialog)
+            return;
+        poll.stop();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        ok = save(*dialog, path);
+        dialog->done(0);
+    });
+    poll.start();
+    open();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -114,7 +143,28 @@ int main(int argc, char** argv) {
         }
     };
     w.readPager(false);
+    clock.onSleep = nullptr;
     if (!shot)
         std::fprintf(stderr, "the read ended after %d pauses, before its picture\n", sleeps);
+    settle();
+
+    // The Set dialog of code A, as its Set button opens it; with the code's D-Alert box off the
+    // dialog shows the extended IDs too.
+    if (auto* dAlert = qobject_cast<QAbstractButton*>(w.control("chkDefaultAlert1"));
+        dAlert && dAlert->isChecked())
+        dAlert->click();
+    settle();
+    ok = shootModal(w.setDialog(), out + "/setdialog.png",
+                    [&] {
+                        qobject_cast<QPushButton*>(w.control("btnSet1"))->click();
+                        settle();
+                    }) &&
+         ok;
+    settle();
+
+    // F1 in the frequency edit.
+    w.control("edtFrequency")->setFocus(Qt::TabFocusReason);
+    settle();
+    ok = shootModal(w.helpWindow(), out + "/help.png", [&] { w.helpKey(); }) && ok;
     return ok && shot ? 0 : 1;
 }

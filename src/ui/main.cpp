@@ -2,6 +2,7 @@
 
 #include "AppFolders.h"
 #include "TFormUI.h"
+#include "patches/Patches.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -44,6 +45,9 @@ void addOptions(QCommandLineParser& parser) {
                       "Open DEVICE (e.g. /dev/ttyUSB0) for this run; the settings file is not "
                       "changed.",
                       "DEVICE"});
+    parser.addOption({"test-patches",
+                      "Use the built-in stand-in patch images instead of the patch "
+                      "files: for a simulated pager only, never for a real pager."});
 }
 
 } // namespace
@@ -76,6 +80,9 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     addOptions(parser);
     parser.process(app);
+
+    tarnholm::configurePatches(tarnholm::startupPatchStore(
+        parser.isSet("test-patches"), QCoreApplication::applicationDirPath().toStdString()));
 
     tarnholm::TFormUIOptions options;
     options.settingsDir = tarnholm::settingsFolder();

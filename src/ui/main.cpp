@@ -39,7 +39,8 @@ const char* const kVersionLine = "TarnholmP R01.02.09 (codeplug version 010209)\
 
 void addOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription("Programmer for POCSAG pagers on the hard-contact interface.");
-    parser.addHelpOption();
+    // Our own help option: Qt's would also offer --help-all with its toolkit options.
+    parser.addOption({{"h", "help"}, "Print these options and exit."});
     parser.addOption({"version", "Print the version and exit."});
     parser.addOption({"port",
                       "Open DEVICE (e.g. /dev/ttyUSB0) for this run; the settings file is not "

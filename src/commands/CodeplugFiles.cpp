@@ -38,6 +38,13 @@ SaveOutcome saveFile(FileContext& ctx, const std::string& name) {
     });
 }
 
+SaveOutcome saveEditor(EditorModel& editor, FileContext& ctx, const ChooseSaveName& chooseName) {
+    SaveOutcome out = saveCodeplug(ctx, chooseName);
+    if (out.batteryTexts)
+        editor.showBatteryTexts(*out.batteryTexts);
+    return out;
+}
+
 WriteBackOutcome writeBackAddresses(const fs::path& file, const CodeplugImage& before,
                                     const CodeplugImage& programmed, bool replace,
                                     Prompter& prompter) {

@@ -5,6 +5,7 @@
 
 #include "codeplug/CodeplugImage.h"
 #include "codeplug/Prompter.h"
+#include "editor/EditorModel.h"
 #include "files/LoadSave.h"
 
 #include <filesystem>
@@ -18,6 +19,10 @@ bool loadFile(FileContext& ctx, const std::filesystem::path& path);
 // Save through the save command to the given name (the name rule and the replace question
 // apply; a No ends it).
 SaveOutcome saveFile(FileContext& ctx, const std::string& name);
+
+// The window's Save: the save command with the save dialog as its name chooser (asked again after
+// a No to the replace question); the battery edits then show the texts the writer stored.
+SaveOutcome saveEditor(EditorModel& editor, FileContext& ctx, const ChooseSaveName& chooseName);
 
 enum class WriteBackStatus {
     Written,      // FILE holds the next pager's addresses (the old file kept as FILE.bak)

@@ -6,20 +6,6 @@ namespace tarnholm::commands {
 
 namespace {
 
-// The battery threshold edits in the order completeImage reports their texts.
-const char* const kBatteryEdits[kBatteryCount] = {"edtUp1",
-                                                  "edtDown1",
-                                                  "edtUp2",
-                                                  "edtDown2",
-                                                  "edtUp3",
-                                                  "edtDown3",
-                                                  "edtUp4",
-                                                  "edtDown4",
-                                                  "edtChargeroff",
-                                                  "edtRecharg",
-                                                  "edtLowBatteryRecovery",
-                                                  "edtLowBatteryWarning"};
-
 std::string addressEdit(int code) {
     return std::string("edtCode") + char('A' + code);
 }
@@ -50,8 +36,7 @@ void applyOutcome(EditorModel& editor, const PagerOutcome& outcome, Prompter& pr
     if (outcome.oorTimerText)
         editor.setText("edtOutofRangeTimer", *outcome.oorTimerText);
     if (outcome.batteryTexts)
-        for (int i = 0; i < kBatteryCount; ++i)
-            editor.setText(kBatteryEdits[i], (*outcome.batteryTexts)[std::size_t(i)]);
+        editor.showBatteryTexts(*outcome.batteryTexts);
     if (outcome.addressesAdvanced && outcome.nextAddresses)
         for (int k = 0; k < kCodeCount; ++k)
             editor.setText(addressEdit(k), outcome.nextAddresses->texts[std::size_t(k)]);

@@ -733,7 +733,10 @@ void EditorModel::fillPage(int page) {
 }
 
 void EditorModel::completeImage(bool useType2Table) {
-    const auto texts = tarnholm::completeImage(m_image, useType2Table, *m_prompter);
+    showBatteryTexts(tarnholm::completeImage(m_image, useType2Table, *m_prompter));
+}
+
+void EditorModel::showBatteryTexts(const std::array<std::string, kBatteryCount>& texts) {
     for (const FieldRow& r : fieldTable())
         if (r.binding == Binding::Battery)
             mut(r.name).text = texts[std::size_t(r.index)];

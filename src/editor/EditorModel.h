@@ -33,6 +33,7 @@
 
 #include "EditorState.h"
 #include "FieldTable.h"
+#include "codeplug/BatteryRule.h"
 #include "codeplug/Capcodes.h"
 #include "codeplug/CodeplugImage.h"
 #include "codeplug/Prompter.h"
@@ -170,6 +171,9 @@ public:
     // on the last four thresholds); the battery edits show the texts afterwards. useType2Table
     // chooses the PLL type 2 decoder rows.
     void completeImage(bool useType2Table);
+    // The battery edits show the threshold texts the complete-image step stored (a save or a
+    // programming run did it on a copy of the image).
+    void showBatteryTexts(const std::array<std::string, kBatteryCount>& texts);
     // Redisplays the standby LED edits from the image (after the programming changed NewScale).
     void showStandbyLed();
 

@@ -28,16 +28,8 @@ bool loadCommand(WindowCore& core, const std::filesystem::path& path) {
 }
 
 SaveOutcome saveCommand(WindowCore& core, const ChooseSaveName& chooseName) {
-    // The command layer's save takes one name; the window's dialog may be asked again after a No,
-    // so the file flow's own save runs here with the dialog as its name chooser.
     FileContext ctx = fileContext(core);
-    SaveOutcome out = saveCodeplug(ctx, chooseName);
-    if (out.batteryTexts) {
-        for (const FieldRow& row : fieldTable())
-            if (row.binding == Binding::Battery && row.index >= 0 && row.index < kBatteryCount)
-                core.model.setText(row.name, (*out.batteryTexts)[std::size_t(row.index)]);
-    }
-    return out;
+    return commands::saveEditor(core.model, ctx, chooseName);
 }
 
 PagerOutcome readCommand(WindowCore& core, PagerPort& port) {

@@ -8,6 +8,7 @@
 
 namespace tarnholm {
 
+const char* const kCadenceCaption = "Wrong cadence pattern";
 const char* const kOorTimerFirmwareMessage =
     "This Out of Range Timer of FW version only supports 10-120 seconds, please contact service "
     "center for further information.";
@@ -18,7 +19,6 @@ const char* const kTimeMessage =
     "*** Invalid Time ***\n\nTime is out of range!\nVaild range is 1 to 99.";
 const char* const kRepeatMessage =
     "*** Invalid Repeat count ***\n\nRepeat count is out of range!\nVaild range is 0 to 99.";
-const char* const kCadenceCaption = "Wrong cadence pattern";
 const char* const kCadenceMessage =
     "Cadence must be a 8 digits binary NO.\nIt will be reset to 01010101";
 const char* const kCadenceReset = "01010101";

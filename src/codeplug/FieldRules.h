@@ -91,6 +91,8 @@ struct OorTimerCheck : FieldOutcome {
 OorTimerCheck oorTimerForFirmware(CodeplugImage& image, int firmwareVersion, int patchVersion,
                                   bool ruleRan);
 extern const char* const kOorTimerFirmwareMessage;
+// The caption of a refused cadence's box (the main pages' 8 steps and the Set dialog's 16).
+extern const char* const kCadenceCaption;
 
 // The Yes/No question before programming a pager without "LED Flash stay on" (firmware 10202 or
 // lower) while LedFlashStayOn is set; nothing when no question is due.

@@ -1,16 +1,13 @@
 #include "SetEditorModel.h"
 
+#include "codeplug/FieldRules.h"
+
 #include <stdexcept>
 
 namespace tarnholm {
 
 namespace {
 
-const char* const kTimeMessage =
-    "*** Invalid Time ***\n\nTime is out of range!\nVaild range is 1 to 99.";
-const char* const kRepeatMessage =
-    "*** Invalid Repeat count ***\n\nRepeat count is out of range!\nVaild range is 0 to 99.";
-const char* const kCadenceCaption = "Wrong cadence pattern";
 const char* const kCadenceMessage =
     "Cadence must be a 16 digits binary NO.\nIt will be reset to 0101010101010101";
 const char* const kCadenceReset = "0101010101010101";
@@ -26,29 +23,13 @@ char hexDigit(int id) {
 // Integer of a text as the dialog converts it: an optional sign and decimal digits. False for an
 // empty text or any other character (a pasted text). Saturates far above every range checked.
 bool parseInteger(const std::string& text, long long& value) {
-    value = 0;
-    std::size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
-        i = 1;
-    if (i >= text.size())
+    const bool signed_ = !text.empty() && (text[0] == '-' || text[0] == '+');
+    const std::string digits = signed_ ? text.substr(1) : text;
+    if (digits.empty() || !parseNumber(digits, value))
         return false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9')
-            return false;
-        if (value < 1000000000LL)
-            value = value * 10 + (c - '0');
-    }
-    if (negative)
+    if (text[0] == '-')
         value = -value;
     return true;
-}
-
-MessageBox notANumberBox(const std::string& text) {
-    // The conversion error reaches the message loop, which shows it in the standard error box.
-    return MessageBox::captioned(kAppTitle, "'" + text + "' is not a valid integer value",
-                                 BoxIcon::Error);
 }
 
 std::vector<SetFieldRow> buildTable() {
@@ -482,7 +463,7 @@ SetFieldOutcome SetEditorModel::validateTime() {
         return out;
     }
     if (v < 1 || v > 99) {
-        out.boxes.push_back(MessageBox::plain(kTimeMessage));
+        out.boxes.push_back(MessageBox::plain(kTimeRange.message));
         out.valid = false;
         v = v < 1 ? 1 : 99;
     }
@@ -508,7 +489,7 @@ SetFieldOutcome SetEditorModel::validateRepeat() {
         return out;
     }
     if (v < 0 || v > 99) {
-        out.boxes.push_back(MessageBox::plain(kRepeatMessage));
+        out.boxes.push_back(MessageBox::plain(kRepeatRange.message));
         out.valid = false;
         // A negative count (only a pasted minus sign makes one) is repaired like the time: to
         // the nearest bound, so the box and the image always hold a valid count.

@@ -1,6 +1,7 @@
 // Any bytes as a pager's answers: Read Pager and Program Pager end with at most one message (plus
-// the answered protocol-error boxes), never read or write outside their buffers, and a failed
-// Read leaves the image as it was. Seeds: fuzz/corpus/pager_answers (fuzz/record-pager-answers).
+// the answered protocol-error boxes and the note on what state the pager is left in), never read
+// or write outside their buffers, and a failed Read leaves the image as it was. Seeds:
+// fuzz/corpus/pager_answers (fuzz/record-pager-answers).
 
 #include "files/LoadSave.h"
 #include "link/PagerSequences.h"
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PagerOutcome out = program ? ProgramPager(job, session) : ReadPager(job, session);
     std::size_t messages = 0;
     for (const MessageBox& box : prompter.boxes)
-        if (box.buttons == BoxButtons::Ok)
+        if (box.buttons == BoxButtons::Ok && box.text != kPartlyWritten &&
+            box.text != kStoppedUntouched && box.text != kResetUnconfirmed)
             ++messages;
     if (!out.success && messages > 1)
         std::abort();

@@ -11,7 +11,7 @@ using namespace tarnholm;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CodeplugImage image;
-    EditorState state;
+    PagerData state;
     startFromDefault(image, state);
     const CodeplugImage before = image;
     FileBuffers buffers;

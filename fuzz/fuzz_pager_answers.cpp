@@ -1,10 +1,11 @@
 // Any bytes as a pager's answers: Read Pager and Program Pager end with at most one message (plus
-// the answered protocol-error boxes), never read or write outside their buffers, and a failed
-// Read leaves the image as it was.
+// the answered protocol-error boxes and the note on what state the pager is left in), never read
+// or write outside their buffers, and a failed Read leaves the image as it was. Seeds:
+// fuzz/corpus/pager_answers (fuzz/record-pager-answers).
 
-#include "editor/EditorModel.h"
 #include "files/LoadSave.h"
 #include "link/PagerSequences.h"
+#include "patches/Patches.h"
 
 #include <cstdlib>
 #include <vector>
@@ -38,30 +39,34 @@ private:
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Program Pager goes on to install the patch images of firmware 10204 and later.
+    configurePatches(PatchStore::withStandIns());
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
         return 0;
     const bool program = data[0] & 1;
-    CodeplugImage image;
-    EditorState state;
-    startFromDefault(image, state);
-    RecordingPrompter prompter; // Retry/Cancel boxes answer Cancel
-    EditorModel editor(image, state, prompter);
-    editor.refreshPage(0);
-    const CodeplugImage before = image;
+    PagerJob job;
+    startFromDefault(job.image, job.data);
+    RecordingPrompter prompter;
+    prompter.fallback = Answer::Cancel; // a protocol-error box ends the run
     VirtualClock clock;
     ScriptedPort port(data + 1, size - 1, clock);
-    PagerLink link{state};
+    PagerLink link;
     NullProgress progress;
-    PagerSession session{port, clock, link, editor, prompter, progress, {}};
-    const SequenceOutcome out = program ? ProgramPager(session) : ReadPager(session);
+    PagerSession session{port, clock, link, prompter, progress, {}};
+    const PagerOutcome out = program ? ProgramPager(job, session) : ReadPager(job, session);
     std::size_t messages = 0;
     for (const MessageBox& box : prompter.boxes)
-        if (box.buttons == BoxButtons::Ok)
+        if (box.buttons == BoxButtons::Ok && box.text != kPartlyWritten &&
+            box.text != kStoppedUntouched && box.text != kResetUnconfirmed)
             ++messages;
     if (!out.success && messages > 1)
         std::abort();
-    if (!program && !out.success && !(image == before))
+    if (!program && !out.success && (out.imageChanged || !(out.image == job.image)))
         std::abort();
     return 0;
 }

@@ -35,7 +35,7 @@ struct ImageSpec {
     std::array<u8, 3> trailer;
     const char* standIn;
 };
-constexpr ImageSpec kImages[3] = {
+const ImageSpec kImages[3] = {
     {10204, 38, {0x03, 0x85, 0xF0}, kImage10204},
     {10205, 91, {0x04, 0x84, 0xB5}, kImage10205},
     {10206, 151, {0x04, 0x8A, 0x31}, kImage10206},
@@ -283,6 +283,9 @@ std::vector<fs::path> defaultPatchFolders(const fs::path& programFolder) {
         folders.push_back(programFolder / "patches");
     if (const fs::path user = userDataFolder(); !user.empty())
         folders.push_back(user / "patches");
+    // An installed program (PREFIX/bin) also looks in the package's folder, PREFIX/share.
+    if (programFolder.filename() == "bin")
+        folders.push_back(programFolder.parent_path() / "share" / "tarnholmp" / "patches");
     return folders;
 }
 

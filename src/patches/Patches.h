@@ -4,7 +4,8 @@
 // The minimal patch (firmware 10101 to 10203) is four known bytes and always built in. The three
 // 320-byte images (10204, 10205, 10206 and later) are pager firmware delivered with the program as
 // files, "patch-10204.hex" and so on, in a "patches" folder beside the program or in the user's
-// data folder ($XDG_DATA_HOME or ~/.local/share, then "TarnholmP/patches"). Each file holds the
+// data folder ($XDG_DATA_HOME or ~/.local/share, then "TarnholmP/patches") or, for an installed
+// program, in PREFIX/share/tarnholmp/patches. Each file holds the
 // image as 640 hexadecimal digits (white space between byte pairs is allowed) and is checked
 // when read: its length, its first eight bytes, the 0x60 filler, its trailer (patch version and
 // data checksum) and the checksum over its bytes. The program carries stand-in images of the same
@@ -74,7 +75,8 @@ private:
     bool m_standIns = false;
 };
 
-// The folders the image files are looked for in: "patches" beside the program, then the user's.
+// The folders the image files are looked for in: "patches" beside the program, then the user's,
+// then for a program installed in PREFIX/bin the system folder PREFIX/share/tarnholmp/patches.
 std::vector<std::filesystem::path> defaultPatchFolders(const std::filesystem::path& programFolder);
 // The folder of the running program (empty when it cannot be found).
 std::filesystem::path runningProgramFolder();

@@ -193,6 +193,44 @@ TEST(PatchStore, StandInsOnlyWhenAskedFor) {
     EXPECT_EQ(defaultPatchFolders(program.path()).front(), program / "patches");
 }
 
+// An installed program (PREFIX/bin) finds the images in PREFIX/share/tarnholmp/patches, after
+// the folder beside it and the user's; a program elsewhere never looks in a share folder.
+TEST(PatchStore, InstalledProgramLooksInTheSystemFolderLast) {
+    ScratchDir prefix, data;
+    const fs::path bin = prefix / "bin";
+    const fs::path system = prefix / "share" / "tarnholmp" / "patches";
+    fs::create_directories(bin);
+    fs::create_directories(system);
+    fs::create_directories(data / "TarnholmP" / "patches");
+    writeFile(system / "patch-10205.hex", hexOf(standIn(10205)));
+    writeFile(system / "patch-10206.hex", hexOf(standIn(10205))); // wrong image for 10206
+    writeFile(data / "TarnholmP" / "patches" / "patch-10206.hex", hexOf(standIn(10206)));
+
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string before = saved ? saved : "";
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    const std::vector<fs::path> folders = defaultPatchFolders(bin);
+    const PatchStore installed = PatchStore::fromFolders(folders);
+    const std::vector<fs::path> elsewhere = defaultPatchFolders(prefix / "share");
+    if (saved)
+        ::setenv("XDG_DATA_HOME", before.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+
+    EXPECT_EQ(folders,
+              (std::vector<fs::path>{bin / "patches", data / "TarnholmP" / "patches", system}));
+    ASSERT_NE(installed.patchFor(10205), nullptr);
+    EXPECT_EQ(installed.patchFor(10205)->bytes, standIn(10205));
+    ASSERT_NE(installed.patchFor(10206), nullptr); // the user's copy comes first
+    EXPECT_EQ(installed.patchFor(10206)->bytes, standIn(10206));
+    EXPECT_EQ(installed.patchFor(10204), nullptr);
+    const std::optional<MessageBox> box = installed.missingPatchBox(10204);
+    ASSERT_TRUE(box);
+    EXPECT_NE(box->text.find(" or \"" + system.string() + "\""), std::string::npos) << box->text;
+    EXPECT_EQ(elsewhere.size(), 2u);
+    EXPECT_EQ(elsewhere.front(), prefix / "share" / "patches");
+}
+
 namespace {
 
 // One programmer and one simulated pager on a virtual clock.

@@ -265,6 +265,8 @@ int runProgram(const QStringList& args) {
                       "code A..F, or one for all) and write them back into FILE itself.",
                       "S[,S...]"});
     parser.addOption({"decrement", "As --increment, moving the addresses down.", "S[,S...]"});
+    parser.addOption({"verify", "Read the written codeplug back before the pager restarts and "
+                                "compare it with what was sent (a difference fails the run)."});
     parser.addPositionalArgument("FILE", "Codeplug file to program.");
     if (const auto status = parsePagerArgs(parser, "program", args, 1))
         return *status;
@@ -290,6 +292,7 @@ int runProgram(const QStringList& args) {
     if (advance)
         request.series = commands::SeriesSettings{parser.isSet("decrement"), steps};
     request.answer = yesNo(parser);
+    request.verify = parser.isSet("verify");
     PagerRun run(yesNo(parser), parser.value("retries").toInt(), *choosePort(parser.value("port")));
     if (!run.startTrace(parser.value("trace")))
         return Failed;

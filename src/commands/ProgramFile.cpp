@@ -26,7 +26,8 @@ ProgramFileResult programFile(EditorModel& editor, FileContext& files, PagerSess
     }
 
     const CodeplugImage before = editor.image();
-    result.outcome = programPager(editor, session);
+    result.loaded = before;
+    result.outcome = programPager(editor, session, request.verify);
     result.status = statusOf(result.outcome);
     if (!result.outcome.success || !request.series)
         return result;

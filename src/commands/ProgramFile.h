@@ -36,6 +36,8 @@ struct ProgramFileRequest {
     // The answer to "write the next addresses into FILE?": No keeps FILE; Yes or no answer given
     // writes them (the series was asked for).
     std::optional<bool> answer;
+    // Read the written codeplug back before the pager restarts; a difference fails the run.
+    bool verify = false;
 };
 
 struct ProgramFileResult {
@@ -46,6 +48,8 @@ struct ProgramFileResult {
     std::vector<std::string> notes;
     // The next pager's addresses ("Code A: 0001235"), when they were written back.
     std::vector<std::string> addresses;
+    // The image the pager was programmed from, as loaded (its addresses are this unit's).
+    std::optional<CodeplugImage> loaded;
 };
 
 // Loads the file into the editor's image (the boxes go to the file context's prompter), programs

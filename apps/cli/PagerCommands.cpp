@@ -3,6 +3,7 @@
 
 #include "CliFiles.h"
 #include "Commands.h"
+#include "SeriesCommand.h"
 
 #include "commands/CodeplugFiles.h"
 #include "commands/PagerCommands.h"
@@ -267,8 +268,11 @@ int runProgram(const QStringList& args) {
     parser.addOption({"decrement", "As --increment, moving the addresses down.", "S[,S...]"});
     parser.addOption({"verify", "Read the written codeplug back before the pager restarts and "
                                 "compare it with what was sent (a difference fails the run)."});
+    addSeriesOptions(parser);
     parser.addPositionalArgument("FILE", "Codeplug file to program.");
     if (const auto status = parsePagerArgs(parser, "program", args, 1))
+        return *status;
+    if (const auto status = checkSeriesOptions(parser))
         return *status;
     if (parser.isSet("increment") && parser.isSet("decrement")) {
         std::fputs("tarnholm-cli program: give --increment or --decrement, not both\n", stderr);
@@ -297,6 +301,10 @@ int runProgram(const QStringList& args) {
     if (!run.startTrace(parser.value("trace")))
         return Failed;
     PagerSession session = run.pagerSession();
+    if (seriesRequested(parser))
+        return runProgramSeries(parser, run.editor, run.session.ctx, session, request,
+                                choosePort(parser.value("port"))->displayName,
+                                [&] { run.bar.finish(); });
     const commands::ProgramFileResult result =
         commands::programFile(run.editor, run.session.ctx, session, request);
     run.bar.finish();

@@ -155,6 +155,26 @@ struct PagerRun {
     std::unique_ptr<TracingClock> tracingClock;
 };
 
+// One port of a series on several ports.
+class PagerRunBench : public PortBench {
+public:
+    PagerRunBench(std::optional<bool> yes, int retries, const PortChoice& port)
+        : m_run(yes, retries, port), m_name(port.displayName) {}
+    std::string name() const override { return m_name; }
+    EditorModel& editor() override { return m_run.editor; }
+    FileContext& files() override { return m_run.session.ctx; }
+    Prompter& prompter() override { return m_run.session.prompter; }
+    PagerSession session(Prompter& prompter, Progress& progress) override {
+        return PagerSession{m_run.serial, m_run.clock,
+                            m_run.link,   prompter,
+                            progress,     [this] { return reopenForOperation(m_run.serial); }};
+    }
+
+private:
+    PagerRun m_run;
+    std::string m_name;
+};
+
 void addPagerOptions(QCommandLineParser& parser) {
     parser.addHelpOption();
     parser.addOption({"port", "Serial port: a device path or COMn.", "PORT"});
@@ -297,6 +317,25 @@ int runProgram(const QStringList& args) {
         request.series = commands::SeriesSettings{parser.isSet("decrement"), steps};
     request.answer = yesNo(parser);
     request.verify = parser.isSet("verify");
+    if (parser.values("port").size() > 1) {
+        // Several ports: a series only, one thread and one session per port.
+        if (!seriesRequested(parser) || parser.isSet("trace")) {
+            std::fputs("tarnholm-cli program: several --port need --series (and no --trace)\n",
+                       stderr);
+            return Usage;
+        }
+        std::vector<std::unique_ptr<PortBench>> benches;
+        for (const QString& port : parser.values("port")) {
+            const auto choice = choosePort(port);
+            if (!choice) {
+                std::fprintf(stderr, "tarnholm-cli program: no such port %s\n", qPrintable(port));
+                return Usage;
+            }
+            benches.push_back(std::make_unique<PagerRunBench>(
+                yesNo(parser), parser.value("retries").toInt(), *choice));
+        }
+        return runProgramSeriesOnPorts(parser, request, benches);
+    }
     PagerRun run(yesNo(parser), parser.value("retries").toInt(), *choosePort(parser.value("port")));
     if (!run.startTrace(parser.value("trace")))
         return Failed;

@@ -6,8 +6,10 @@
 #include <QCommandLineParser>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnholm::cli {
 
@@ -21,5 +23,24 @@ bool seriesRequested(const QCommandLineParser& parser);
 int runProgramSeries(const QCommandLineParser& parser, EditorModel& editor, FileContext& files,
                      PagerSession& session, const commands::ProgramFileRequest& request,
                      const std::string& port, const std::function<void()>& endBar);
+
+// One port's programmer for a series on several ports, made by the pager commands: its own
+// editor, files, port, clock and link. The series gives it its own gauge and a prompter that
+// prints one box at a time.
+class PortBench {
+public:
+    virtual ~PortBench() = default;
+    virtual std::string name() const = 0;
+    virtual EditorModel& editor() = 0;
+    virtual FileContext& files() = 0;
+    // The port's own boxes (printed to stderr, questions answered by the flags).
+    virtual Prompter& prompter() = 0;
+    virtual PagerSession session(Prompter& prompter, Progress& progress) = 0;
+};
+
+// --port given several times: one thread per port, one log, one progress line per port.
+int runProgramSeriesOnPorts(const QCommandLineParser& parser,
+                            const commands::ProgramFileRequest& request,
+                            std::vector<std::unique_ptr<PortBench>>& benches);
 
 } // namespace tarnholm::cli

@@ -106,7 +106,8 @@ int AddressDispenser::programmed() const {
 ParallelSeriesResult runParallelSeries(std::vector<SeriesPort>& ports, SeriesLog& log,
                                        const SeriesHistory& history, const SeriesRequest& request,
                                        const std::function<void(const SeriesLogEntry&)>& unitDone,
-                                       const std::function<std::string()>& now) {
+                                       const std::function<std::string()>& now,
+                                       const ThreadRunner& runThreads) {
     const int before = request.resume ? history.programmed : 0;
     AddressDispenser dispenser(request.file, request.steps, history, request.units, before);
     std::mutex shared; // notes, counts, unitDone
@@ -182,11 +183,18 @@ ParallelSeriesResult runParallelSeries(std::vector<SeriesPort>& ports, SeriesLog
         }
     };
 
-    std::vector<std::thread> threads;
+    std::vector<std::function<void()>> jobs;
     for (SeriesPort& port : ports)
-        threads.emplace_back(work, std::ref(port));
-    for (std::thread& t : threads)
-        t.join();
+        jobs.push_back([&work, &port] { work(port); });
+    if (runThreads) {
+        runThreads(jobs);
+    } else {
+        std::vector<std::thread> threads;
+        for (auto& job : jobs)
+            threads.emplace_back(job);
+        for (std::thread& t : threads)
+            t.join();
+    }
 
     result.programmed = dispenser.programmed();
     result.complete = result.programmed >= request.units;

@@ -64,11 +64,16 @@ struct ParallelSeriesResult {
     std::vector<std::string> notes;
 };
 
+// Runs every job at once, each on a thread of its own, and returns when all have ended. The
+// default uses std::thread; a front end whose ports need threads of its own kind passes its own.
+using ThreadRunner = std::function<void(std::vector<std::function<void()>>& jobs)>;
+
 // Runs one thread per port until the series is complete (or every port has ended). unitDone is
 // called for every unit, from the port's thread, one call at a time.
 ParallelSeriesResult runParallelSeries(std::vector<SeriesPort>& ports, SeriesLog& log,
                                        const SeriesHistory& history, const SeriesRequest& request,
                                        const std::function<void(const SeriesLogEntry&)>& unitDone,
-                                       const std::function<std::string()>& now = utcTimestamp);
+                                       const std::function<std::string()>& now = utcTimestamp,
+                                       const ThreadRunner& runThreads = {});
 
 } // namespace tarnholm::commands

@@ -6,6 +6,7 @@
 
 #include "commands/ParallelSeries.h"
 #include "commands/Series.h"
+#include "link/RealClock.h"
 
 #include <QThread>
 
@@ -277,7 +278,10 @@ int runProgramSeriesOnPorts(const QCommandLineParser& parser,
         [](std::vector<std::function<void()>>& jobs) {
             std::vector<std::unique_ptr<QThread>> threads;
             for (auto& job : jobs)
-                threads.emplace_back(QThread::create(job));
+                threads.emplace_back(QThread::create([&job] {
+                    tightenTimerSlack(); // this thread paces the port's bytes
+                    job();
+                }));
             for (auto& t : threads)
                 t->start();
             for (auto& t : threads)

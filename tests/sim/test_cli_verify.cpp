@@ -1,8 +1,9 @@
 // tarnholm-cli program --verify against a simulated pager that acknowledges a write of block 0 but
 // keeps the old bytes from byte 18 on (real time): without --verify the run says it succeeded,
-// with it the run names the block and the first differing address and exits 3. And the usage
-// errors of the series options.
+// with it the run names the block and the first differing address and exits 3. A series with a
+// failing first pager, resumed from its log; and the usage errors of the series options.
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -42,21 +43,34 @@ private:
 struct CliResult {
     int exitCode = -1;
     QString err;
+    QString out;
 };
 
-CliResult runCli(const QStringList& args) {
+// input: what stdin holds (the Enter presses between pagers of a series).
+CliResult runCli(const QStringList& args, const QByteArray& input = {}) {
     QProcess p;
     p.start(TARNHOLM_CLI, QStringList{"--test-patches"} + args);
-    if (!p.waitForFinished(120000))
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(180000))
         p.kill();
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError()),
+            QString::fromUtf8(p.readAllStandardOutput())};
+}
+
+QStringList logLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 // A simulated pager whose write of block 0 is acknowledged but stored only up to byte 18.
 class LosingPager {
 public:
-    explicit LosingPager(const QString& link) {
-        m_sim.start(PAGERSIM_PATH, {"--link", link, "--fault", "lost:write,addr=0x0000,at=18"});
+    explicit LosingPager(const QString& link,
+                         const QString& fault = "lost:write,addr=0x0000,at=18") {
+        m_sim.start(PAGERSIM_PATH, {"--link", link, "--fault", fault});
         if (m_sim.waitForStarted(5000))
             while (!m_sim.canReadLine() && m_sim.waitForReadyRead(10000)) {
             }
@@ -114,4 +128,37 @@ TEST(CliVerify, SeriesOptionsAreCheckedBeforeAnyPortIsOpened) {
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString() << r.err.toStdString();
     }
     EXPECT_FALSE(fs::exists((dir / "l.csv").toStdString()));
+}
+
+// The first pager refuses block 1 (logged as partly written); the series goes on with the same
+// addresses and ends after two pagers; resumed to three it programs one more, with the next
+// addresses. The simulated pager stands for every pager of the series.
+TEST(CliSeries, AFailedPagerIsLoggedAndAResumeProgramsOnlyWhatIsMissing) {
+    ScratchDir dir;
+    ASSERT_EQ(runCli({"new", dir / "series.dat"}).exitCode, 0);
+    LosingPager pager(dir / "pager", "nak:write,addr=0x0100,nth=1");
+    ASSERT_TRUE(pager.started);
+    const QString log = dir / "series.csv";
+    const CliResult first = runCli({"program", "--port", dir / "pager", "--series", "2", "--log",
+                                    log, "--increment", "2", dir / "series.dat"},
+                                   "\n\n\n");
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    QStringList lines = logLines(log);
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("time,port,serial,firmware,code_a,"));
+    EXPECT_TRUE(lines[1].contains(",1234560,") && lines[1].contains(",partly-written,"));
+    EXPECT_TRUE(lines[2].contains(",1234560,") && lines[2].contains(",programmed,"));
+    EXPECT_TRUE(lines[3].contains(",1234562,") && lines[3].contains(",programmed,"));
+    EXPECT_TRUE(first.out.contains("unit 1: partly-written")) << first.out.toStdString();
+    EXPECT_TRUE(first.err.contains("Series: 2 of 2 pagers programmed (2 now, 1 failed units)."));
+
+    const CliResult resumed = runCli({"program", "--port", dir / "pager", "--series", "3", "--log",
+                                      log, "--resume", "--increment", "2", dir / "series.dat"},
+                                     "\n");
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
+    EXPECT_TRUE(resumed.err.contains("Resuming: 2 of 3 pagers in the log."));
+    lines = logLines(log);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[4].contains(",1234564,") && lines[4].contains(",programmed,"));
+    EXPECT_TRUE(resumed.err.contains("Series: 3 of 3 pagers programmed (1 now, 0 failed units)."));
 }

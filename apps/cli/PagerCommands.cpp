@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "JsonResult.h"
 #include "RawArguments.h"
+#include "SeriesCommand.h"
 
 #include "commands/CodeplugFiles.h"
 #include "commands/PagerCommands.h"
@@ -285,6 +286,26 @@ struct PagerRun {
     std::unique_ptr<CountingClock> countingClock;
 };
 
+// One port of a series on several ports.
+class PagerRunBench : public PortBench {
+public:
+    explicit PagerRunBench(const PagerOptions& options)
+        : m_run(options), m_name(options.port.displayName) {}
+    std::string name() const override { return m_name; }
+    EditorModel& editor() override { return m_run.editor; }
+    FileContext& files() override { return m_run.session.ctx; }
+    Prompter& prompter() override { return m_run.session.prompter; }
+    PagerSession session(Prompter& prompter, Progress& progress) override {
+        return PagerSession{m_run.serial, m_run.clock,
+                            m_run.link,   prompter,
+                            progress,     [this] { return reopenForOperation(m_run.serial); }};
+    }
+
+private:
+    PagerRun m_run;
+    std::string m_name;
+};
+
 void addPagerOptions(CommandParser& parser) {
     parser.addOption(
         {"port", "Serial port: a device path or COMn ('tarnholm-cli ports' lists them).", "PORT"},
@@ -425,6 +446,9 @@ int runProgram(const QStringList& args) {
                       "code A..F, or one for all) and write them back into FILE itself.",
                       "S[,S...]"});
     parser.addOption({"decrement", "As --increment, moving the addresses down.", "S[,S...]"});
+    parser.addOption({"verify", "Read the written codeplug back before the pager restarts and "
+                                "compare it with what was sent (a difference fails the run)."});
+    addSeriesOptions(parser);
     parser.addPositionalArgument("FILE", "Codeplug file to program.");
     PagerOptions options;
     options.command = "program";
@@ -433,6 +457,8 @@ int runProgram(const QStringList& args) {
     if (isStdStream(parser.positionalArguments().first()))
         return parser.usageError(
             "FILE must be a file (a series writes the next addresses into it)");
+    if (const auto status = checkSeriesOptions(parser))
+        return *status;
     if (parser.isSet("increment") && parser.isSet("decrement"))
         return parser.usageError("give --increment or --decrement, not both");
     const bool advance = parser.isSet("increment") || parser.isSet("decrement");
@@ -450,12 +476,34 @@ int runProgram(const QStringList& args) {
     if (advance)
         request.series = commands::SeriesSettings{parser.isSet("decrement"), steps};
     request.answer = options.yes;
+    request.verify = parser.isSet("verify");
+    if (parser.values("port").size() > 1) {
+        // Several ports: a series only, one thread and one session per port.
+        if (!seriesRequested(parser) || parser.isSet("trace") || options.json)
+            return parser.usageError("several --port need --series (and no --trace or --json)");
+        std::vector<std::unique_ptr<PortBench>> benches;
+        for (const QString& port : parser.values("port")) {
+            const auto choice = choosePort(port);
+            if (!choice)
+                return parser.usageError("no such port " + port +
+                                         "; run 'tarnholm-cli ports' to see the serial ports");
+            PagerOptions one = options;
+            one.port = *choice;
+            benches.push_back(std::make_unique<PagerRunBench>(one));
+        }
+        return runProgramSeriesOnPorts(parser, request, benches);
+    }
+    if (seriesRequested(parser) && options.json)
+        return parser.usageError("a series writes its log, not --json");
     const std::optional<CodeplugImage> programmed =
         options.json ? peekFile(request.file.string()) : std::nullopt;
     PagerRun run(options);
     if (!run.startTrace())
         return Failed;
     PagerSession session = run.pagerSession();
+    if (seriesRequested(parser))
+        return runProgramSeries(parser, run.editor, run.session.ctx, session, request,
+                                options.port.displayName, [&] { run.bar.finish(); });
     const commands::ProgramFileResult result =
         commands::programFile(run.editor, run.session.ctx, session, request);
     const bool traceWritten = run.finish(result.outcome.success);

@@ -148,7 +148,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption faultOpt(
         "fault",
         "Inject a fault (repeatable): KIND[:EXCHANGE][,addr=N][,nth=N][,at=N]; KIND silence, nak, "
-        "first-byte, sum, no-completion, hangup; EXCHANGE any, version, stamp, read, write, reset.",
+        "first-byte, sum, no-completion, hangup, lost; EXCHANGE any, version, stamp, read, write, "
+        "reset.",
         "FAULT");
     const QCommandLineOption baudOpt("baud",
                                      "Emulate the line time of each sent byte at this rate.", "N");

@@ -48,8 +48,10 @@ PagerOutcome readPager(EditorModel& editor, PagerSession& session) {
     return outcome;
 }
 
-PagerOutcome programPager(EditorModel& editor, PagerSession& session) {
-    PagerOutcome outcome = ProgramPager(jobFrom(editor), session);
+PagerOutcome programPager(EditorModel& editor, PagerSession& session, bool verify) {
+    PagerJob job = jobFrom(editor);
+    job.verifyAfterWrite = verify;
+    PagerOutcome outcome = ProgramPager(job, session);
     applyOutcome(editor, outcome, session.prompter);
     if (outcome.success)
         editor.programFinished();

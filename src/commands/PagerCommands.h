@@ -20,6 +20,7 @@ void applyOutcome(EditorModel& editor, const PagerOutcome& outcome, Prompter& pr
 // The command: job, sequence, outcome applied. The pending-field commit is the caller's (it
 // decides what a refusal does to the focus).
 PagerOutcome readPager(EditorModel& editor, PagerSession& session);
-PagerOutcome programPager(EditorModel& editor, PagerSession& session);
+// verify: read the written codeplug back before the reset (PagerJob::verifyAfterWrite).
+PagerOutcome programPager(EditorModel& editor, PagerSession& session, bool verify = false);
 
 } // namespace tarnholm::commands

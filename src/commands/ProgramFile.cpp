@@ -26,9 +26,17 @@ ProgramFileResult programFile(EditorModel& editor, FileContext& files, PagerSess
     }
 
     const CodeplugImage before = editor.image();
-    result.outcome = programPager(editor, session);
+    result.loaded = before;
+    result.outcome = programPager(editor, session, request.verify);
     result.status = statusOf(result.outcome);
-    if (!result.outcome.success || !request.series)
+    if (!result.outcome.success)
+        return result;
+    if (request.beforeWriteBack && !request.beforeWriteBack(result.outcome, before)) {
+        if (result.status == CommandStatus::Ok)
+            result.status = CommandStatus::Failed;
+        return result;
+    }
+    if (!request.series)
         return result;
 
     // Trouble with the file of a series is reported as Failed unless the pager itself needs

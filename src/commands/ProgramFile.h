@@ -9,6 +9,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ struct ProgramFileRequest {
     // The answer to "write the next addresses into FILE?": No keeps FILE; Yes or no answer given
     // writes them (the series was asked for).
     std::optional<bool> answer;
+    // Read the written codeplug back before the pager restarts; a difference fails the run.
+    bool verify = false;
+    // Called once the pager is programmed and before the addresses go back into the file (a
+    // series logs the unit here, so that an interruption in between can never hand its addresses
+    // out again). False skips the write-back: the addresses were not advanced.
+    std::function<bool(const PagerOutcome& outcome, const CodeplugImage& loaded)> beforeWriteBack;
 };
 
 struct ProgramFileResult {
@@ -46,6 +53,8 @@ struct ProgramFileResult {
     std::vector<std::string> notes;
     // The next pager's addresses ("Code A: 0001235"), when they were written back.
     std::vector<std::string> addresses;
+    // The image the pager was programmed from, as loaded (its addresses are this unit's).
+    std::optional<CodeplugImage> loaded;
 };
 
 // Loads the file into the editor's image (the boxes go to the file context's prompter), programs

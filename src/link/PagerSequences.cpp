@@ -8,6 +8,7 @@
 #include "patches/Patches.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace tarnholm {
@@ -17,6 +18,18 @@ const char* const kPartlyWritten =
     "The pager now holds a partly written codeplug. Program it again before using it.";
 const char* const kResetUnconfirmed =
     "The pager did not confirm its restart. Switch it off and on again before using it.";
+
+const char* const kVerifyReadFailed =
+    "Verify Fail: the written codeplug could not be read back from the pager.";
+
+std::string verifyMismatchText(const char* block, int address) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Verify Fail: %s read back from the pager differs from what was written, "
+                  "first at address 0x%04X.",
+                  block, static_cast<unsigned>(address));
+    return text;
+}
 
 namespace {
 
@@ -92,7 +105,7 @@ u8 invertedSum8(const u8* data, int count) {
 class Sequence {
 public:
     Sequence(const PagerJob& job, PagerSession& s, bool programming)
-        : s(s), programming(programming), gauge(s.progress) {
+        : s(s), programming(programming), verify(job.verifyAfterWrite), gauge(s.progress) {
         out.image = job.image;
         out.data = job.data;
     }
@@ -106,6 +119,7 @@ public:
 
     PagerSession& s;
     bool programming;
+    bool verify;
     Gauge gauge;
     PagerOutcome out;
 
@@ -622,6 +636,47 @@ bool writeCodeplug(Sequence& q, const std::vector<Chunk>& chunks, bool idRepairP
     return true;
 }
 
+// Reads back what writeCodeplug sent and compares it with the image: block 0, block 1, signature
+// and header, and the data block (in pieces no longer than a read may be). A pager can acknowledge
+// and complete a write it did not store; only this catches it. A difference leaves the pager partly
+// written, as a failed write would.
+bool verifyCodeplug(Sequence& q, const std::vector<Chunk>& chunks) {
+    struct Region {
+        const char* name;
+        int address;
+        int length;
+    };
+    int dataLength = 0;
+    for (const Chunk& c : chunks)
+        dataLength += c.length;
+    const Region regions[] = {
+        {"block 0", 0x0000, 256},
+        {"block 1", 0x0100, 255},
+        {"the header", kSignatureAddress, 12},
+        {"the data block", chunks.empty() ? 0 : chunks.front().address, dataLength},
+    };
+    const u8* written = q.image().data();
+    for (const Region& region : regions) {
+        for (int done = 0; done < region.length; done += wire::MaxReadCount) {
+            const int address = region.address + done;
+            const int n = std::min(wire::MaxReadCount, region.length - done);
+            q.s.port.purge();
+            if (!q.ok(q.read(static_cast<u16>(address), n), kVerifyReadFailed))
+                return false;
+            const u8* back = std::mismatch(q.rx(), q.rx() + n, written + address).first;
+            if (back != q.rx() + n) {
+                const std::string text =
+                    verifyMismatchText(region.name, address + int(back - q.rx()));
+                q.error(text.c_str());
+                q.partlyWritten();
+                return false;
+            }
+            q.pause();
+        }
+    }
+    return true;
+}
+
 // Up to three calls until the pager acknowledges. A pager that answers but never with an ACK
 // holds the new codeplug; it has only not said that it restarted.
 bool resetPager(Sequence& q) {
@@ -682,7 +737,8 @@ PagerOutcome ProgramPager(const PagerJob& job, PagerSession& session) {
     if (!chunks || !synthForPager(q))
         return std::move(q.out);
     timerAndFirmwareStamp(q);
-    if (!writeCodeplug(q, *chunks, *idRepairPending) || !resetPager(q))
+    if (!writeCodeplug(q, *chunks, *idRepairPending) || (q.verify && !verifyCodeplug(q, *chunks)) ||
+        !resetPager(q))
         return std::move(q.out);
     programmed(q, sequencePatchVersion);
     return std::move(q.out);

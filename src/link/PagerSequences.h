@@ -29,6 +29,9 @@ namespace tarnholm {
 struct PagerJob {
     CodeplugImage image;
     PagerData data;
+    // Program Pager: read the written codeplug back before the reset and compare it with what
+    // was sent. Off by default; it adds the read time of the whole codeplug to every run.
+    bool verifyAfterWrite = false;
 };
 
 // Where the bytes go and who hears about it.
@@ -102,6 +105,9 @@ PagerOutcome ProgramPager(const PagerJob& job, PagerSession& session);
 extern const char* const kStoppedUntouched;
 extern const char* const kPartlyWritten;
 extern const char* const kResetUnconfirmed;
+// The read-back of a verifying run: it could not be read, or a block differs from what was sent.
+extern const char* const kVerifyReadFailed;
+std::string verifyMismatchText(const char* block, int address);
 
 // One piece of the data block as it is written: at most 255 bytes.
 struct Chunk {

@@ -106,6 +106,8 @@ std::optional<Fault> parseFault(const std::string& text, std::string& error) {
         fault.kind = FaultKind::NoCompletion;
     else if (kind == "hangup")
         fault.kind = FaultKind::HangUp;
+    else if (kind == "lost")
+        fault.kind = FaultKind::LostWrite;
     else {
         error = "unknown fault kind \"" + kind + "\"";
         return std::nullopt;

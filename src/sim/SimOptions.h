@@ -3,7 +3,8 @@
 // them.
 //
 //   fault:         KIND[:EXCHANGE][,addr=N][,nth=N][,at=N]
-//                  KIND      silence | nak | first-byte | sum | no-completion | hangup
+//                  KIND      silence | nak | first-byte | sum | no-completion | hangup | lost
+//                            (lost: a write acknowledged but not stored; at=N keeps N bytes)
 //                  EXCHANGE  any | version | stamp | read | write | reset   (stamp = read at
 //                  0x01F7) numbers decimal or 0x-hex
 //   reset answers: ITEM[,ITEM...], one per reset call; ITEM = model | none | hex bytes ("06", "3F")

@@ -241,6 +241,7 @@ Reply SimPager::answerVersion(Fault* fault) {
     case FaultKind::HangUp:
         return cut(out, fault->at, static_cast<int>(out.size()) / 2);
     case FaultKind::NoCompletion:
+    case FaultKind::LostWrite:
         break;
     }
     return {out, false};
@@ -269,6 +270,7 @@ Reply SimPager::answerRead(int address, int count, Fault* fault) {
     case FaultKind::HangUp:
         return cut(out, fault->at, 1 + count / 2);
     case FaultKind::NoCompletion:
+    case FaultKind::LostWrite:
         break;
     }
     return {out, false};
@@ -288,6 +290,7 @@ Reply SimPager::answerWrite(int address, int count, Fault* fault) {
         case FaultKind::NoCompletion:
             return {{kAck}, false};
         case FaultKind::HangUp:
+        case FaultKind::LostWrite:
             break; // the frame got through after all
         }
     }
@@ -300,7 +303,10 @@ Reply SimPager::answerWrite(int address, int count, Fault* fault) {
     if (address + count > kMemorySize || hi != static_cast<std::uint8_t>(sum >> 8) ||
         lo != static_cast<std::uint8_t>(sum))
         return {{kNak}, false};
-    std::copy(data, data + count, m_memory.begin() + address);
+    int stored = count;
+    if (fault && fault->kind == FaultKind::LostWrite)
+        stored = std::clamp(fault->at, 0, count); // the pager says it stored everything
+    std::copy(data, data + stored, m_memory.begin() + address);
     return {{kAck, m_completion}, false};
 }
 
@@ -319,6 +325,7 @@ Reply SimPager::answerReset(Fault* fault) {
             return {{}, true};
         case FaultKind::WrongSum:
         case FaultKind::NoCompletion:
+        case FaultKind::LostWrite:
             break;
         }
     }

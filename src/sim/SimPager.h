@@ -28,6 +28,8 @@ enum class FaultKind {
     WrongSum,       // a transfer sum (or version check byte) that does not match
     NoCompletion,   // a write is acknowledged but never completed
     HangUp,         // the line dies: after `at` answer bytes, or on a write after `at` frame bytes
+    LostWrite,      // a write is acknowledged and completed but not stored (from frame data byte
+                    // `at` on; -1 none of it)
 };
 
 struct Fault {

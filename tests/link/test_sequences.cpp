@@ -1,4 +1,5 @@
 #include "commands/PagerCommands.h"
+#include "commands/ProgramFile.h"
 #include "editor/EditorModel.h"
 #include "files/BandCheck.h"
 #include "files/DefaultCodeplug.h"
@@ -794,6 +795,76 @@ TEST(ProgramPager, AddressesAdvanceAfterSuccess) {
     ASSERT_TRUE(commands::programPager(b.editor, b.session).success);
     EXPECT_EQ(b.pager.image().capcodeAddress(0), 1234560u);
     EXPECT_EQ(b.image.capcodeAddress(0), 1234562u);
+}
+
+// A pager that acknowledges and completes a write but stores only its first `at` bytes. Without
+// verify the run says it succeeded; with it, the read-back names the block and the first address
+// that differs, and the pager is reported as partly written.
+TEST(ProgramPager, VerifyCatchesAnAcknowledgedButLostWrite) {
+    std::array<u8, sim::kMemorySize> good{};
+    {
+        Bench clean;
+        const PagerOutcome r = commands::programPager(clean.editor, clean.session, true);
+        ASSERT_TRUE(r.success) << clean.boxTexts()[0];
+        EXPECT_EQ(clean.boxTexts(), std::vector<std::string>{kProgrammed});
+        // Block 0, block 1, header and the data block (one read) come back before the reset.
+        const auto ex = clean.exchanges();
+        const std::vector<std::pair<Exchange, int>> tail = {
+            {Exchange::Write, 0x06FF}, {Exchange::Read, 0x0000}, {Exchange::Read, 0x0100},
+            {Exchange::Read, 0x0200},  {Exchange::Read, 0x0600}, {Exchange::Reset, 0}};
+        ASSERT_GE(ex.size(), tail.size());
+        EXPECT_EQ(std::vector(ex.end() - long(tail.size()), ex.end()), tail);
+        EXPECT_EQ(clean.pager.exchanges()[ex.size() - 2].count, 320);
+        good = clean.pager.memory();
+    }
+    struct Case {
+        int writeAddress;
+        int lostFrom; // offset in the write from which nothing is stored
+        const char* block;
+    };
+    for (const Case& c :
+         {Case{0x0000, 18, "block 0"}, Case{0x0100, 0x30, "block 1"}, Case{0x0200, 7, "the header"},
+          Case{0x0600, 0x10, "the data block"}, Case{0x06FF, 0x20, "the data block"}}) {
+        for (const bool verify : {false, true}) {
+            SCOPED_TRACE(std::string(c.block) + (verify ? " verified" : " unverified"));
+            Bench b;
+            const int differs = c.writeAddress + c.lostFrom;
+            b.pager.poke(differs, static_cast<u8>(good[std::size_t(differs)] ^ 0xFF));
+            b.pager.addFault(
+                Fault{FaultKind::LostWrite, Exchange::Write, c.writeAddress, 0, c.lostFrom});
+            const PagerOutcome r = commands::programPager(b.editor, b.session, verify);
+            // Either way the pager holds a wrong byte.
+            EXPECT_NE(b.pager.memory()[std::size_t(differs)], good[std::size_t(differs)]);
+            if (!verify) {
+                EXPECT_TRUE(r.success); // the risk verify is for
+                EXPECT_EQ(b.boxTexts(), std::vector<std::string>{kProgrammed});
+                continue;
+            }
+            EXPECT_FALSE(r.success);
+            EXPECT_TRUE(r.partlyWritten);
+            EXPECT_EQ(commands::statusOf(r), commands::CommandStatus::PartlyWritten);
+            EXPECT_EQ(b.pager.countOf(Exchange::Reset), 0);
+            const std::vector<MessageBox> expected = {
+                MessageBox::error(verifyMismatchText(c.block, differs)),
+                MessageBox::captioned("Warning", kPartlyWritten)};
+            EXPECT_EQ(b.prompter.boxes, expected);
+            EXPECT_EQ(b.gauge.last(), 0);
+        }
+    }
+    EXPECT_EQ(verifyMismatchText("block 1", 0x130),
+              "Verify Fail: block 1 read back from the pager differs from what was written, "
+              "first at address 0x0130.");
+}
+
+TEST(ProgramPager, AFailedReadBackIsAFailedPartlyWrittenRun) {
+    Bench b;
+    // The reads before the writes go through; the first read of block 0 is the read-back.
+    b.pager.addFault(Fault{FaultKind::Silence, Exchange::Read, 0x0000, 1});
+    const PagerOutcome r = commands::programPager(b.editor, b.session, true);
+    EXPECT_FALSE(r.success);
+    EXPECT_TRUE(r.partlyWritten);
+    EXPECT_EQ(b.pager.countOf(Exchange::Reset), 0);
+    EXPECT_EQ(b.boxTexts(), (std::vector<std::string>{kVerifyReadFailed, kPartlyWritten}));
 }
 
 TEST(ChunkTable, CutsIntoPiecesOf255) {

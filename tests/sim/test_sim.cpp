@@ -168,6 +168,13 @@ TEST(SimOptions, FaultSpecs) {
     EXPECT_EQ(f->on, Exchange::Any);
     EXPECT_EQ(f->at, 12);
 
+    f = parseFault("lost:write,addr=0x600,at=16", error);
+    ASSERT_TRUE(f) << error;
+    EXPECT_EQ(f->kind, FaultKind::LostWrite);
+    EXPECT_EQ(f->on, Exchange::Write);
+    EXPECT_EQ(f->address, 0x600);
+    EXPECT_EQ(f->at, 16);
+
     for (const char* bad : {"", "loud:read", "nak:erase", "nak:read,addr", "nak:read,addr=70000",
                             "nak:read,colour=1", "sum:read,nth=-1"}) {
         error.clear();

@@ -37,9 +37,9 @@ PagerOutcome readCommand(WindowCore& core, PagerPort& port) {
     return commands::readPager(core.model, session);
 }
 
-PagerOutcome programCommand(WindowCore& core, PagerPort& port) {
+PagerOutcome programCommand(WindowCore& core, PagerPort& port, bool verify) {
     PagerSession session = pagerSession(core, port);
-    return commands::programPager(core.model, session);
+    return commands::programPager(core.model, session, verify);
 }
 
 } // namespace tarnholm

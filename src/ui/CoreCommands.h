@@ -33,6 +33,7 @@ SaveOutcome saveCommand(WindowCore& core, const ChooseSaveName& chooseName);
 // Read Pager and Program Pager on the port; the editor model has been updated with whatever the
 // operation changed.
 PagerOutcome readCommand(WindowCore& core, PagerPort& port);
-PagerOutcome programCommand(WindowCore& core, PagerPort& port);
+// verify: read the written codeplug back before the reset and compare.
+PagerOutcome programCommand(WindowCore& core, PagerPort& port, bool verify = false);
 
 } // namespace tarnholm

@@ -39,6 +39,7 @@ namespace {
 
 constexpr int kClientWidth = 791;
 constexpr int kClientHeight = 581;
+const char* const kVerifyKey = "program/verifyAfterProgramming";
 
 // The gauge of the window: the sequences' progress goes straight to the progress bar; the clock
 // lets it repaint while the transfer waits.
@@ -484,12 +485,35 @@ void TFormUI::buildMenus() {
     rp->addSeparator();
     m_programActions.push_back(action(rp, "Write1", "&Program Pager", QKeySequence(Qt::Key_F4),
                                       [this] { programPager(true); }));
+    // Read-back after writing: off by default, remembered in the user's own configuration.
+    rp->addSeparator();
+    m_verifyAction =
+        action(rp, "VerifyAfterProgramming1", "&Verify after programming", QKeySequence(), [this] {
+            userConfig()->setValue(kVerifyKey, m_verifyAction->isChecked());
+            userConfig()->sync();
+        });
+    m_verifyAction->setCheckable(true);
+    m_verifyAction->setChecked(userConfig()->value(kVerifyKey, false).toBool());
+    m_verifyAction->setStatusTip("Read the written codeplug back before the pager restarts and "
+                                 "compare it with what was sent");
 
     // Hidden menus: only their shortcuts act.
     action(nullptr, "Help1", "&Help", QKeySequence(Qt::Key_F1), [this] { helpKey(); });
     action(nullptr, "PageUp1", "Page Up", QKeySequence(Qt::Key_PageUp), [this] { pageUp(); });
     action(nullptr, "PageDown1", "Page Down", QKeySequence(Qt::Key_PageDown),
            [this] { pageDown(); });
+}
+
+QSettings* TFormUI::userConfig() {
+    if (!m_userConfig) {
+        if (m_options.userConfigFile.empty())
+            m_userConfig = std::make_unique<QSettings>(
+                QSettings::NativeFormat, QSettings::UserScope, "TarnholmP", "TarnholmP");
+        else
+            m_userConfig = std::make_unique<QSettings>(
+                QString::fromStdString(m_options.userConfigFile.string()), QSettings::IniFormat);
+    }
+    return m_userConfig.get();
 }
 
 void TFormUI::buildToolBar() {
@@ -924,7 +948,7 @@ void TFormUI::programPager(bool commitFirst) {
     }
     runTransfer([this] {
         WindowCore core{*m_model, m_buffers, *m_prompter, *m_progress, *m_link};
-        programCommand(core, *m_port);
+        programCommand(core, *m_port, m_verifyAction->isChecked());
     });
 }
 

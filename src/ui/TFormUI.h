@@ -16,6 +16,7 @@
 #include "link/PagerProtocol.h"
 
 #include <QMainWindow>
+#include <QSettings>
 
 #include <filesystem>
 #include <functional>
@@ -55,6 +56,9 @@ struct TFormUIOptions {
     std::function<std::optional<std::string>()> chooseSaveName;
     // Test only: the dialogs are Qt's own widgets instead of the platform's.
     bool nonNativeDialogs = false;
+    // The user's own settings of this program (e.g. "Verify after programming"), never
+    // TarnholmP.ini; empty: the user's configuration folder.
+    std::filesystem::path userConfigFile;
 };
 
 class TFormUI : public QMainWindow, private ControlActions {
@@ -112,6 +116,9 @@ private:
     void enterPressed(const std::string& control) override;
     void clicked(const std::string& control) override;
     void itemChosen(const std::string& control, int item) override;
+
+    // The user's own settings (QSettings), opened on first use.
+    QSettings* userConfig();
 
     void buildMenus();
     void buildToolBar();
@@ -177,6 +184,8 @@ private:
     // Save1, ToolButton2 / Write1, ToolButton4: enabled after the first accepted load or read.
     std::vector<QAction*> m_saveActions;
     std::vector<QAction*> m_programActions;
+    QAction* m_verifyAction = nullptr;
+    std::unique_ptr<QSettings> m_userConfig;
     std::vector<QAction*> m_commandActions; // everything a transfer disables
 };
 

@@ -127,6 +127,7 @@ struct WindowFixture {
         o.dialogDir = dir.path().toStdString();
         o.portOverride = std::move(portOverride);
         o.prompter = &prompter;
+        o.userConfigFile = path("user.conf");
         o.portFactory = [this](const std::string& device, const std::string& display,
                                Prompter& p) -> std::unique_ptr<PagerPort> {
             opened.emplace_back(device, display);

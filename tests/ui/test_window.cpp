@@ -423,6 +423,45 @@ TEST(Window, PortOptionOpensTheDeviceWithoutTouchingTheFile) {
     EXPECT_FALSE(f.action("UseCOM4")->isChecked());
 }
 
+TEST(Window, VerifyAfterProgrammingIsRememberedForTheUserAndCatchesALostWrite) {
+    {
+        WindowFixture f;
+        f.start();
+        QAction* verify = f.action("VerifyAfterProgramming1");
+        ASSERT_TRUE(verify->isCheckable());
+        EXPECT_FALSE(verify->isChecked());
+        f.key(Qt::Key_F3);
+        ASSERT_EQ(f.boxTexts(), std::vector<std::string>{kReadOk});
+
+        // Off: a write the pager acknowledged but did not store goes unnoticed.
+        f.pager.addFault({sim::FaultKind::LostWrite, sim::Exchange::Write, 0x0000});
+        f.key(Qt::Key_F4);
+        ASSERT_EQ(f.prompter.boxes.size(), 2u);
+        EXPECT_EQ(f.prompter.boxes[1].text, kProgrammed);
+
+        // On: the same fault is caught, and the choice is kept in the user's configuration only.
+        verify->trigger();
+        EXPECT_TRUE(verify->isChecked());
+        EXPECT_NE(f.readFile("user.conf").find("verifyAfterProgramming=true"), std::string::npos)
+            << f.readFile("user.conf");
+        EXPECT_EQ(f.readFile(kSettingsFileName), "1\r\n16\r\n");
+        // A new address for code A, so block 0 differs from what the pager still holds.
+        f.focus("edtCodeA");
+        f.edit("edtCodeA")->selectAll();
+        f.type("edtCodeA", "1234568");
+        f.key(Qt::Key_F4);
+        ASSERT_GE(f.prompter.boxes.size(), 3u);
+        EXPECT_EQ(f.prompter.boxes[2].text.rfind("Verify Fail: block 0", 0), 0u)
+            << f.prompter.boxes[2].text;
+        EXPECT_EQ(f.prompter.boxes.back().text, kPartlyWritten);
+    }
+    // A window started later with the same configuration has it ticked.
+    WindowFixture g;
+    g.writeFile("user.conf", "[program]\nverifyAfterProgramming=true\n");
+    g.start();
+    EXPECT_TRUE(g.action("VerifyAfterProgramming1")->isChecked());
+}
+
 TEST(Window, ReadAndProgramAgainstTheSimulatedPager) {
     WindowFixture f;
     TFormUI& w = f.start();

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -47,7 +48,7 @@ struct Station {
     SwappablePort port;
     PagerLink link;
     PagerSession session{port, clock, link, prompter, progress, {}};
-    std::vector<Fault> faultOnAttempt2;
+    std::vector<Fault> faultOnAttempt1;
     std::vector<u32> held; // code A of each pager after its unit
 
     Station() {
@@ -84,19 +85,26 @@ TEST(ParallelSeries, TwoAndFourPortsNeverShareAnAddress) {
         std::vector<SeriesPort> ports;
         for (int p = 0; p < portCount; ++p)
             stations.push_back(std::make_unique<Station>());
-        // The second pager on port 1 refuses block 1: its addresses go to the next unit.
-        stations[0]->faultOnAttempt2 = {Fault{FaultKind::Nak, Exchange::Write, 0x0100, 1}};
+        // The first pager on port 1 refuses block 1: its addresses go to the next unit.
+        stations[0]->faultOnAttempt1 = {Fault{FaultKind::Nak, Exchange::Write, 0x0100, 1}};
+        // Every port holds its first unit before any unit runs, so each port takes part whatever
+        // order the threads start in (units are cheap on a virtual clock: one thread could
+        // otherwise take them all).
+        std::latch firstUnits(portCount);
         for (int p = 0; p < portCount; ++p) {
             Station& s = *stations[std::size_t(p)];
-            ports.push_back(SeriesPort{
-                "sim" + std::to_string(p + 1), s.editor, s.files, s.session, [&s](int attempt) {
-                    s.pager = sim::SimPager();
-                    s.port.inner = std::make_unique<sim::SimPort>(s.pager, s.clock);
-                    if (attempt == 2)
-                        for (const Fault& f : s.faultOnAttempt2)
-                            s.pager.addFault(f);
-                    return true;
-                }});
+            ports.push_back(SeriesPort{"sim" + std::to_string(p + 1), s.editor, s.files, s.session,
+                                       [&s, &firstUnits](int attempt) {
+                                           if (attempt == 1)
+                                               firstUnits.arrive_and_wait();
+                                           s.pager = sim::SimPager();
+                                           s.port.inner =
+                                               std::make_unique<sim::SimPort>(s.pager, s.clock);
+                                           if (attempt == 1)
+                                               for (const Fault& f : s.faultOnAttempt1)
+                                                   s.pager.addFault(f);
+                                           return true;
+                                       }});
         }
         std::map<std::string, Station*> byName;
         for (int p = 0; p < portCount; ++p)

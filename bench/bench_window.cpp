@@ -261,6 +261,8 @@ int startup(const std::string& which) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The window programs a simulated pager here: the stand-in patch images, never patch files.
+    ::setenv("TARNHOLMP_TEST_PATCHES", "1", 1);
     TimedApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "gaps")

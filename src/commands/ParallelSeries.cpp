@@ -6,19 +6,6 @@ namespace tarnholm::commands {
 
 namespace {
 
-class UnitPrompter : public Prompter {
-public:
-    explicit UnitPrompter(Prompter& inner) : m_inner(inner) {}
-    Answer show(const MessageBox& box) override {
-        texts.push_back(box.text);
-        return m_inner.show(box);
-    }
-    std::vector<std::string> texts;
-
-private:
-    Prompter& m_inner;
-};
-
 AddressGrant grantOf(const CodeplugImage& image) {
     AddressGrant g;
     for (int k = 0; k < kCodeCount; ++k) {

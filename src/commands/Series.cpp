@@ -6,20 +6,6 @@ namespace tarnholm::commands {
 
 namespace {
 
-// Passes every box on and keeps its text for the unit's log line.
-class UnitPrompter : public Prompter {
-public:
-    explicit UnitPrompter(Prompter& inner) : m_inner(inner) {}
-    Answer show(const MessageBox& box) override {
-        texts.push_back(box.text);
-        return m_inner.show(box);
-    }
-    std::vector<std::string> texts;
-
-private:
-    Prompter& m_inner;
-};
-
 std::string resultOf(const PagerOutcome& outcome) {
     if (outcome.success)
         return outcome.resetConfirmed ? "programmed" : "programmed-unconfirmed";

@@ -14,6 +14,20 @@
 
 namespace tarnholm::commands {
 
+// One unit's prompter: passes every box on and keeps its text for the unit's log line.
+class UnitPrompter : public Prompter {
+public:
+    explicit UnitPrompter(Prompter& inner) : m_inner(inner) {}
+    Answer show(const MessageBox& box) override {
+        texts.push_back(box.text);
+        return m_inner.show(box);
+    }
+    std::vector<std::string> texts;
+
+private:
+    Prompter& m_inner;
+};
+
 struct SeriesRequest {
     std::filesystem::path file;
     SeriesSettings steps;

@@ -29,13 +29,13 @@ constexpr std::array<u8, 8> kImageHead = {0xC9, 0x0B, 0xD0, 0x07, 0x97, 0x06, 0x
 constexpr std::size_t kMaxPatchFileSize = 64 * 1024;
 
 // What each image must look like.
-struct ImageSpec {
+struct ImageLayout {
     int firmware;
     std::size_t dataBytes; // the filler runs from here up to byte 316
     std::array<u8, 3> trailer;
     const char* standIn;
 };
-const ImageSpec kImages[3] = {
+const ImageLayout kImages[3] = {
     {10204, 38, {0x03, 0x85, 0xF0}, kImage10204},
     {10205, 91, {0x04, 0x84, 0xB5}, kImage10205},
     {10206, 151, {0x04, 0x8A, 0x31}, kImage10206},
@@ -143,7 +143,7 @@ PatchImageText parsePatchImage(const std::string& text, int fw) {
         out.error = "this firmware version takes no patch image";
         return out;
     }
-    const ImageSpec& spec = kImages[index];
+    const ImageLayout& layout = kImages[index];
     std::vector<u8> bytes;
     int high = -1;
     for (char c : text) {
@@ -182,15 +182,16 @@ PatchImageText parsePatchImage(const std::string& text, int fw) {
         out.error = "it does not begin with " + hexBytes(kImageHead.data(), kImageHead.size());
         return out;
     }
-    for (std::size_t i = spec.dataBytes; i <= kLastFiller; ++i) {
+    for (std::size_t i = layout.dataBytes; i <= kLastFiller; ++i) {
         if (bytes[i] != 0x60) {
             out.error = "byte " + std::to_string(i) + " is not the 0x60 filler";
             return out;
         }
     }
-    if (!std::equal(spec.trailer.begin(), spec.trailer.end(), bytes.begin() + kLastFiller + 1)) {
+    if (!std::equal(layout.trailer.begin(), layout.trailer.end(),
+                    bytes.begin() + kLastFiller + 1)) {
         out.error = "it ends in " + hexBytes(bytes.data() + kLastFiller + 1, 3) + ", not " +
-                    hexBytes(spec.trailer.data(), 3);
+                    hexBytes(layout.trailer.data(), 3);
         return out;
     }
     if (invertedSum16(bytes.data(), int(kImageLength) - 2) !=

@@ -8,7 +8,7 @@
 //
 // Usage: bench_series [UNITS_PER_PORT] [PORTS...]   (default 2 per port; ports 1 2 4 8)
 
-#include "commands/ParallelSeries.h"
+#include "commands/Series.h"
 #include "files/DefaultCodeplug.h"
 #include "link/RealClock.h"
 #include "sim/SimPager.h"
@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
             stations.push_back(std::make_unique<Station>());
             Station& s = *stations.back();
             seriesPorts.push_back(
-                SeriesPort{"sim" + std::to_string(p + 1), s.editor, s.files, s.session, [&s](int) {
+                SeriesPort{"sim" + std::to_string(p + 1), s.editor, s.files, s.session,
+                           [&s](int, bool) {
                                s.pager = sim::SimPager(); // the next pager
                                s.port.purge();
                                return true;
@@ -140,7 +141,8 @@ int main(int argc, char** argv) {
                 return 1;
         }
         std::string error;
-        const auto log = SeriesLog::open(dir / "series.csv", error);
+        const auto log =
+            SeriesLog::open(dir / "series.csv", seriesFileIdentity(dir / "series.dat"), error);
         if (!log) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
@@ -149,21 +151,22 @@ int main(int argc, char** argv) {
         request.file = dir / "series.dat";
         request.steps = SeriesSettings{false, {1, 1, 1, 1, 1, 1}};
         request.units = ports * perPort;
+        request.runId = "bench";
 
         const double cpu0 = cpuSeconds();
         const Steady::time_point t0 = Steady::now();
-        const ParallelSeriesResult r =
-            runParallelSeries(seriesPorts, *log, SeriesHistory{}, request, nullptr, utcTimestamp,
-                              [](std::vector<std::function<void()>>& jobs) {
-                                  std::vector<std::thread> threads;
-                                  for (auto& job : jobs)
-                                      threads.emplace_back([&job] {
-                                          tightenTimerSlack();
-                                          job();
-                                      });
-                                  for (auto& t : threads)
-                                      t.join();
-                              });
+        SeriesHooks hooks;
+        hooks.runThreads = [](std::vector<std::function<void()>>& jobs) {
+            std::vector<std::thread> threads;
+            for (auto& job : jobs)
+                threads.emplace_back([&job] {
+                    tightenTimerSlack();
+                    job();
+                });
+            for (auto& t : threads)
+                t.join();
+        };
+        const SeriesResult r = runSeries(seriesPorts, *log, SeriesHistory{}, request, hooks);
         const double wall = std::chrono::duration<double>(Steady::now() - t0).count();
         const double cpu = cpuSeconds() - cpu0;
         const double rate = r.programmedNow / wall * 3600.0;

@@ -28,6 +28,14 @@ bool askTerminal(const char* prompt, char yesKey) {
 }
 } // namespace
 
+bool CliPrompter::wouldPrint(const MessageBox& box) const {
+    if (!m_quiet)
+        return true;
+    if (box.buttons == BoxButtons::Ok)
+        return !isInformation(box);
+    return box.buttons != BoxButtons::YesNo || !m_yes;
+}
+
 Answer CliPrompter::show(const MessageBox& box) {
     bool printed = false;
     const Answer a = answer(box, printed);

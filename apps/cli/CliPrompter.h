@@ -26,6 +26,8 @@ public:
     // answered are kept for the result but not printed.
     void setQuiet(bool quiet) { m_quiet = quiet; }
     bool quiet() const { return m_quiet; }
+    // Whether show(box) would print it.
+    bool wouldPrint(const MessageBox& box) const;
     const std::vector<ShownBox>& boxes() const { return m_boxes; }
 
 private:

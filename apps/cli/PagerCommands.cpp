@@ -9,6 +9,7 @@
 #include "SeriesCommand.h"
 
 #include "commands/CodeplugFiles.h"
+#include "commands/FileLock.h"
 #include "commands/PagerCommands.h"
 #include "commands/ProgramFile.h"
 #include "editor/EditorModel.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -32,12 +34,32 @@ namespace tarnholm::cli {
 
 namespace {
 
-// Ctrl-C and SIGTERM ask the running operation to stop at its next byte; a second one ends the
+// Ctrl-C, SIGTERM and SIGHUP (the terminal closed, the ssh session dropped) ask the running
+// operation to stop at its next byte. While a pager is being written the stop waits until the
+// whole codeplug is in (a line says so); a second request within a few seconds stops at once and
+// leaves the pager partly written. After a stop that took effect, the next signal ends the
 // program at once (the handler gives the signal back to the system).
 StopToken g_stop;
 
+void say(const char* text) {
+    // Only async-signal-safe calls here; a terminal that hung up makes the write fail, which is
+    // fine.
+    const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
 extern "C" void onStopSignal(int signal) {
-    g_stop.request();
+    switch (g_stop.request()) {
+    case StopToken::Effect::Deferred:
+        say("\ntarnholm-cli: the pager is being written; it stops once the whole codeplug is in. "
+            "Press Ctrl-C again within 5 s to stop at once (the pager is then partly written).\n");
+        return;
+    case StopToken::Effect::StopsAtOnce:
+        say("\ntarnholm-cli: stopping at once; the pager will hold a partly written codeplug.\n");
+        break;
+    case StopToken::Effect::Stopping:
+        break;
+    }
     std::signal(signal, SIG_DFL);
 }
 
@@ -45,8 +67,8 @@ void stopOnSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 // The gauge on stderr: a bar redrawn in place on a terminal; otherwise (a log, a pipe) a line at
@@ -286,19 +308,20 @@ struct PagerRun {
     std::unique_ptr<CountingClock> countingClock;
 };
 
-// One port of a series on several ports.
+// One port of a series (its trace and link summary as a single run has them).
 class PagerRunBench : public PortBench {
 public:
     explicit PagerRunBench(const PagerOptions& options)
         : m_run(options), m_name(options.port.displayName) {}
+    ~PagerRunBench() override { m_run.finish(true); }
+    bool startTrace() { return m_run.startTrace(); }
     std::string name() const override { return m_name; }
     EditorModel& editor() override { return m_run.editor; }
     FileContext& files() override { return m_run.session.ctx; }
-    Prompter& prompter() override { return m_run.session.prompter; }
+    CliPrompter& prompter() override { return m_run.session.prompter; }
     PagerSession session(Prompter& prompter, Progress& progress) override {
-        return PagerSession{m_run.serial, m_run.clock,
-                            m_run.link,   prompter,
-                            progress,     [this] { return reopenForOperation(m_run.serial); }};
+        PagerSession s = m_run.pagerSession();
+        return PagerSession{s.port, s.clock, s.link, prompter, progress, s.reopen};
     }
 
 private:
@@ -477,10 +500,12 @@ int runProgram(const QStringList& args) {
         request.series = commands::SeriesSettings{parser.isSet("decrement"), steps};
     request.answer = options.yes;
     request.verify = parser.isSet("verify");
-    if (parser.values("port").size() > 1) {
-        // Several ports: a series only, one thread and one session per port.
-        if (!seriesRequested(parser) || parser.isSet("trace") || options.json)
-            return parser.usageError("several --port need --series (and no --trace or --json)");
+    if (seriesRequested(parser)) {
+        // One port or several: one thread and one session per port, the same run either way.
+        if (options.json)
+            return parser.usageError("a series writes its log, not --json");
+        if (parser.values("port").size() > 1 && parser.isSet("trace"))
+            return parser.usageError("several --port take no --trace");
         std::vector<std::unique_ptr<PortBench>> benches;
         for (const QString& port : parser.values("port")) {
             const auto choice = choosePort(port);
@@ -489,21 +514,32 @@ int runProgram(const QStringList& args) {
                                          "; run 'tarnholm-cli ports' to see the serial ports");
             PagerOptions one = options;
             one.port = *choice;
-            benches.push_back(std::make_unique<PagerRunBench>(one));
+            auto bench = std::make_unique<PagerRunBench>(one);
+            if (!bench->startTrace())
+                return Failed;
+            benches.push_back(std::move(bench));
         }
-        return runProgramSeriesOnPorts(parser, request, benches);
+        return runProgramSeries(parser, request, benches, options.quiet);
     }
-    if (seriesRequested(parser) && options.json)
-        return parser.usageError("a series writes its log, not --json");
+    if (parser.values("port").size() > 1)
+        return parser.usageError("several --port need --series");
+    // A run that writes the next addresses into FILE holds it against a second run doing the
+    // same, which would program its pager with the same addresses.
+    std::unique_ptr<commands::FileLock> fileLock;
+    if (advance && options.yes != false) {
+        std::string error;
+        fileLock = commands::FileLock::acquire(request.file, error);
+        if (!fileLock) {
+            std::fprintf(stderr, "tarnholm-cli program: %s\n", error.c_str());
+            return Failed;
+        }
+    }
     const std::optional<CodeplugImage> programmed =
         options.json ? peekFile(request.file.string()) : std::nullopt;
     PagerRun run(options);
     if (!run.startTrace())
         return Failed;
     PagerSession session = run.pagerSession();
-    if (seriesRequested(parser))
-        return runProgramSeries(parser, run.editor, run.session.ctx, session, request,
-                                options.port.displayName, [&] { run.bar.finish(); });
     const commands::ProgramFileResult result =
         commands::programFile(run.editor, run.session.ctx, session, request);
     const bool traceWritten = run.finish(result.outcome.success);

@@ -4,12 +4,17 @@
 
 #include "Commands.h"
 
-#include "commands/ParallelSeries.h"
+#include "CliFiles.h"
+#include "CliPrompter.h"
+#include "RawArguments.h"
+
+#include "commands/FileLock.h"
 #include "commands/Series.h"
 #include "link/RealClock.h"
 
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -20,13 +25,22 @@ namespace tarnholm::cli {
 void addSeriesOptions(CommandParser& parser) {
     parser.addOption({"series",
                       "Program N pagers one after the other, the addresses advanced after each "
-                      "(by --increment/--decrement; 1 for every code when neither is given). A "
-                      "failed pager is logged and the next one gets the same addresses.",
+                      "(by --increment/--decrement; 1 for every code when neither is given). "
+                      "Each pager's addresses are reserved in the log before it is written; a "
+                      "pager that failed before it was written gives its addresses to the next "
+                      "one. --port given several times programs on every port at once.",
                       "N"});
-    parser.addOption({"log", "The series log: one CSV line per pager, appended.", "FILE"});
+    parser.addOption({"log",
+                      "The series log: a CSV line when a pager's addresses are reserved and one "
+                      "with its result, appended and synced.",
+                      "FILE"});
     parser.addOption({"resume",
                       "Continue the series from its log: only the pagers still missing are "
                       "programmed, and no address in the log is handed out again."});
+    parser.addOption({"retire-after",
+                      "A port whose pagers fail K times in a row is retired; the other ports go "
+                      "on.",
+                      "K", "3"});
     parser.addOption({"wait-for-pager",
                       "Between pagers, poll the port until the last pager is gone and the next "
                       "one answers, instead of waiting for Enter."});
@@ -38,8 +52,10 @@ bool seriesRequested(const CommandParser& parser) {
 
 std::optional<int> checkSeriesOptions(const CommandParser& parser) {
     if (!parser.isSet("series")) {
-        if (parser.isSet("log") || parser.isSet("resume") || parser.isSet("wait-for-pager")) {
-            return parser.usageError("--log, --resume and --wait-for-pager belong to --series");
+        if (parser.isSet("log") || parser.isSet("resume") || parser.isSet("wait-for-pager") ||
+            parser.isSet("retire-after")) {
+            return parser.usageError(
+                "--log, --resume, --retire-after and --wait-for-pager belong to --series");
         }
         return std::nullopt;
     }
@@ -51,69 +67,11 @@ std::optional<int> checkSeriesOptions(const CommandParser& parser) {
     if (!parser.isSet("log")) {
         return parser.usageError("a series needs --log FILE");
     }
-    return std::nullopt;
-}
-
-int runProgramSeries(const CommandParser& parser, EditorModel& editor, FileContext& files,
-                     PagerSession& session, const commands::ProgramFileRequest& request,
-                     const std::string& port, const std::function<void()>& endBar) {
-    const std::string logPath = parser.value("log").toStdString();
-    std::string error;
-    const auto history = commands::readSeriesLog(logPath, error);
-    const auto log = history ? commands::SeriesLog::open(logPath, error) : nullptr;
-    if (!log) {
-        std::fprintf(stderr, "tarnholm-cli program: %s\n", error.c_str());
-        return Failed;
+    const int retireAfter = parser.value("retire-after").toInt(&ok);
+    if (!ok || retireAfter < 1) {
+        return parser.usageError("--retire-after takes a number of pagers (1 or more)");
     }
-
-    commands::SeriesRequest series;
-    series.file = request.file;
-    series.steps = request.series.value_or(commands::SeriesSettings{false, {1, 1, 1, 1, 1, 1}});
-    series.units = parser.value("series").toInt();
-    series.resume = parser.isSet("resume");
-    series.verify = request.verify;
-    series.port = port;
-    if (series.resume)
-        std::fprintf(stderr, "Resuming: %d of %d pagers in the log.\n", history->programmed,
-                     series.units);
-
-    const bool poll = parser.isSet("wait-for-pager");
-    commands::SeriesHooks hooks;
-    hooks.waitForPager = [&](int attempt) {
-        if (poll) {
-            std::fprintf(stderr, "Waiting for pager %d on %s...\n", attempt, port.c_str());
-            return commands::waitForPagerByPolling(session, attempt > 1);
-        }
-        // The first pager is on the bench already unless we are asked on a terminal.
-        if (attempt == 1 && !isatty(STDIN_FILENO))
-            return true;
-        std::fprintf(stderr,
-                     "Connect pager %d and press Enter (Ctrl-D ends the series): ", attempt);
-        std::fflush(stderr);
-        std::string line;
-        return static_cast<bool>(std::getline(std::cin, line));
-    };
-    int unit = 0;
-    hooks.unitDone = [&](const commands::SeriesLogEntry& e) {
-        endBar();
-        std::string codes;
-        for (int k = 0; k < kCodeCount; ++k)
-            if (!e.capcodes[std::size_t(k)].empty())
-                codes += std::string(codes.empty() ? "" : " ") + char('A' + k) + ' ' +
-                         e.capcodes[std::size_t(k)];
-        std::printf("%s unit %d: %s, serial %s, %s\n", port.c_str(), ++unit, e.result.c_str(),
-                    e.serialNumber.empty() ? "-" : e.serialNumber.c_str(), codes.c_str());
-        std::fflush(stdout);
-    };
-
-    const commands::SeriesResult r =
-        commands::runSeries(editor, files, session, *log, *history, series, hooks);
-    endBar();
-    for (const std::string& note : r.notes)
-        std::fprintf(stderr, "%s\n", note.c_str());
-    std::fprintf(stderr, "Series: %d of %d pagers programmed (%d now, %d failed units).\n",
-                 r.programmed, series.units, r.programmedNow, r.failedNow);
-    return static_cast<int>(r.status);
+    return std::nullopt;
 }
 
 namespace {
@@ -122,8 +80,9 @@ namespace {
 // ports run goes through print(), so text and the lines never cut into each other.
 class ProgressBoard {
 public:
-    explicit ProgressBoard(std::vector<std::string> names)
-        : m_names(std::move(names)), m_percent(m_names.size(), 0), m_tty(isatty(STDERR_FILENO)) {}
+    ProgressBoard(std::vector<std::string> names, bool quiet)
+        : m_names(std::move(names)), m_percent(m_names.size(), 0),
+          m_tty(isatty(STDERR_FILENO) && !quiet) {}
 
     void set(std::size_t port, int percent) {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -177,54 +136,94 @@ private:
     std::size_t m_port;
 };
 
-// The boxes of all ports, one at a time (a question reads its answer before the next box).
+// The boxes of all ports, one at a time (a question reads its answer before the next box). With
+// several ports each box printed is headed by its port's name.
 class BoardPrompter : public Prompter {
 public:
-    BoardPrompter(Prompter& inner, ProgressBoard& board, std::string port)
-        : m_inner(inner), m_board(board), m_port(std::move(port)) {}
+    BoardPrompter(CliPrompter& inner, ProgressBoard& board, std::string port, bool headed)
+        : m_inner(inner), m_board(board), m_port(std::move(port)), m_headed(headed) {}
     Answer show(const MessageBox& box) override {
         Answer answer = Answer::Ok;
         m_board.print([&] {
-            std::fprintf(stderr, "%s:\n", m_port.c_str());
+            if (m_headed && m_inner.wouldPrint(box))
+                std::fprintf(stderr, "%s:\n", m_port.c_str());
             answer = m_inner.show(box);
         });
         return answer;
     }
 
 private:
-    Prompter& m_inner;
+    CliPrompter& m_inner;
     ProgressBoard& m_board;
     std::string m_port;
+    bool m_headed;
 };
+
+std::string addressesOf(const commands::SeriesLogEntry& e) {
+    std::string codes;
+    for (int k = 0; k < kCodeCount; ++k)
+        if (!e.capcodes[std::size_t(k)].empty())
+            codes += std::string(codes.empty() ? "" : " ") + char('A' + k) + ' ' +
+                     e.capcodes[std::size_t(k)];
+    return codes.empty() ? "-" : codes;
+}
+
+// This run's part of the unit ids: the start time and the process, unique enough for one log.
+std::string runIdNow() {
+    std::string stamp = commands::utcTimestamp();
+    stamp.erase(std::remove(stamp.begin(), stamp.end(), ':'), stamp.end());
+    stamp.erase(std::remove(stamp.begin(), stamp.end(), '-'), stamp.end());
+    return stamp + "-" + std::to_string(getpid());
+}
 
 } // namespace
 
-int runProgramSeriesOnPorts(const CommandParser& parser,
-                            const commands::ProgramFileRequest& request,
-                            std::vector<std::unique_ptr<PortBench>>& benches) {
-    const std::string logPath = parser.value("log").toStdString();
-    std::string error;
-    const auto history = commands::readSeriesLog(logPath, error);
-    const auto log = history ? commands::SeriesLog::open(logPath, error) : nullptr;
-    if (!log) {
+int runProgramSeries(const CommandParser& parser, const commands::ProgramFileRequest& request,
+                     std::vector<std::unique_ptr<PortBench>>& benches, bool quiet) {
+    const auto fail = [](const std::string& error) {
         std::fprintf(stderr, "tarnholm-cli program: %s\n", error.c_str());
-        return Failed;
-    }
+        return static_cast<int>(Failed);
+    };
+    // One run at a time on a series file and on a log: two would hand out the same addresses.
+    const std::filesystem::path logPath = localPath(parser.value("log"));
+    std::string error;
+    const auto fileLock = commands::FileLock::acquire(request.file, error);
+    if (!fileLock)
+        return fail(error);
+    const auto logLock = commands::FileLock::acquire(logPath, error);
+    if (!logLock)
+        return fail(error);
+    const auto log =
+        commands::SeriesLog::open(logPath, commands::seriesFileIdentity(request.file), error);
+    const auto history = log ? log->replay(error) : std::nullopt;
+    if (!history)
+        return fail(error);
+
     commands::SeriesRequest series;
     series.file = request.file;
     series.steps = request.series.value_or(commands::SeriesSettings{false, {1, 1, 1, 1, 1, 1}});
     series.units = parser.value("series").toInt();
     series.resume = parser.isSet("resume");
     series.verify = request.verify;
-    if (series.resume)
-        std::fprintf(stderr, "Resuming: %d of %d pagers in the log.\n", history->programmed,
-                     series.units);
+    series.retireAfter = parser.value("retire-after").toInt();
+    series.runId = runIdNow();
 
     std::vector<std::string> names;
     for (const auto& b : benches)
         names.push_back(b->name());
-    ProgressBoard board(names);
+    ProgressBoard board(names, quiet);
+    const auto say = [&](const std::string& line) {
+        board.print([&] { std::fprintf(stderr, "%s\n", line.c_str()); });
+    };
+    if (series.resume)
+        say("Resuming: " + std::to_string(history->programmed) + " of " +
+            std::to_string(series.units) + " pagers in the log.");
+    for (const std::string& line : commands::unknownUnitLines(*history))
+        say(line);
+
     const bool poll = parser.isSet("wait-for-pager");
+    // The first pager of a port is on the bench already when nobody is there to press Enter.
+    const bool askFirst = isatty(STDIN_FILENO);
     std::mutex input; // one port at a time asks for Enter
     std::vector<std::unique_ptr<BoardProgress>> gauges;
     std::vector<std::unique_ptr<BoardPrompter>> prompters;
@@ -234,7 +233,8 @@ int runProgramSeriesOnPorts(const CommandParser& parser,
     for (std::size_t i = 0; i < benches.size(); ++i) {
         PortBench& bench = *benches[i];
         gauges.push_back(std::make_unique<BoardProgress>(board, i));
-        prompters.push_back(std::make_unique<BoardPrompter>(bench.prompter(), board, bench.name()));
+        prompters.push_back(std::make_unique<BoardPrompter>(bench.prompter(), board, bench.name(),
+                                                            benches.size() > 1));
         sessions.push_back(
             std::make_unique<PagerSession>(bench.session(*prompters.back(), *gauges.back())));
         const FileContext& own = bench.files();
@@ -244,47 +244,62 @@ int runProgramSeriesOnPorts(const CommandParser& parser,
         const std::string name = bench.name();
         ports.push_back(commands::SeriesPort{
             name, bench.editor(), *files.back(), session,
-            [&, name, &session = session](int attempt) {
-                if (poll)
-                    return commands::waitForPagerByPolling(session, attempt > 1);
+            [&, name, &session = session](int unit, bool first) {
+                if (poll) {
+                    say("Waiting for pager " + std::to_string(unit) + " on " + name + "...");
+                    return commands::waitForPagerByPolling(session, !first);
+                }
+                if (first && !askFirst)
+                    return true;
                 const std::lock_guard<std::mutex> lock(input);
                 bool ok = false;
                 board.print([&] {
-                    std::fprintf(stderr, "Connect a pager to %s and press Enter (Ctrl-D ends): ",
-                                 name.c_str());
+                    std::fprintf(stderr,
+                                 "Connect pager %d to %s and press Enter (Ctrl-D ends the "
+                                 "series): ",
+                                 unit, name.c_str());
                     std::fflush(stderr);
                     std::string line;
                     ok = static_cast<bool>(std::getline(std::cin, line));
+                    if (!ok)
+                        std::fputc('\n', stderr);
                 });
                 return ok;
             }});
     }
-    const commands::ParallelSeriesResult r = commands::runParallelSeries(
-        ports, *log, *history, series,
-        [&](const commands::SeriesLogEntry& e) {
-            board.print([&] {
-                std::printf("%s: %s, serial %s, A %s\n", e.port.c_str(), e.result.c_str(),
-                            e.serialNumber.empty() ? "-" : e.serialNumber.c_str(),
-                            e.capcodes[0].empty() ? "-" : e.capcodes[0].c_str());
-            });
-        },
-        commands::utcTimestamp,
-        // The serial ports open on the port's thread and need a Qt thread there.
-        [](std::vector<std::function<void()>>& jobs) {
-            std::vector<std::unique_ptr<QThread>> threads;
-            for (auto& job : jobs)
-                threads.emplace_back(QThread::create([&job] {
-                    tightenTimerSlack(); // this thread paces the port's bytes
-                    job();
-                }));
-            for (auto& t : threads)
-                t->start();
-            for (auto& t : threads)
-                t->wait();
+
+    commands::SeriesHooks hooks;
+    int unit = 0;
+    hooks.unitDone = [&](const commands::SeriesLogEntry& e) {
+        board.print([&] {
+            std::printf("%s unit %d: %s, serial %s, %s\n", e.port.c_str(), ++unit,
+                        e.result.c_str(), e.serialNumber.empty() ? "-" : e.serialNumber.c_str(),
+                        addressesOf(e).c_str());
         });
+    };
+    hooks.note = say;
+    // The serial ports open on the port's thread and need a Qt thread there.
+    hooks.runThreads = [](std::vector<std::function<void()>>& jobs) {
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (auto& job : jobs)
+            threads.emplace_back(QThread::create([&job] {
+                tightenTimerSlack(); // this thread paces the port's bytes
+                job();
+            }));
+        for (auto& t : threads)
+            t->start();
+        for (auto& t : threads)
+            t->wait();
+    };
+    const commands::SeriesResult r =
+        commands::runSeries(ports, *log, *history, series, hooks);
+
+    std::string leftOpen;
+    if (const auto after = log->replay(error))
+        for (const std::string& line : commands::unknownUnitLines(*after))
+            leftOpen += line + "\n";
     board.print([&] {
-        for (const std::string& note : r.notes)
-            std::fprintf(stderr, "%s\n", note.c_str());
+        std::fputs(leftOpen.c_str(), stderr);
         std::fprintf(stderr, "Series: %d of %d pagers programmed (%d now, %d failed units).\n",
                      r.programmed, series.units, r.programmedNow, r.failedNow);
     });

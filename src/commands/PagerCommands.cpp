@@ -13,7 +13,10 @@ std::string addressEdit(int code) {
 } // namespace
 
 PagerJob jobFrom(EditorModel& editor) {
-    return PagerJob{editor.image(), static_cast<const PagerData&>(editor.state())};
+    PagerJob job;
+    job.image = editor.image();
+    job.data = static_cast<const PagerData&>(editor.state());
+    return job;
 }
 
 void applyOutcome(EditorModel& editor, const PagerOutcome& outcome, Prompter& prompter) {
@@ -48,9 +51,12 @@ PagerOutcome readPager(EditorModel& editor, PagerSession& session) {
     return outcome;
 }
 
-PagerOutcome programPager(EditorModel& editor, PagerSession& session, bool verify) {
+PagerOutcome programPager(
+    EditorModel& editor, PagerSession& session, bool verify,
+    std::function<std::optional<std::string>(const PagerOutcome&)> beforeFirstWrite) {
     PagerJob job = jobFrom(editor);
     job.verifyAfterWrite = verify;
+    job.beforeFirstWrite = std::move(beforeFirstWrite);
     PagerOutcome outcome = ProgramPager(job, session);
     applyOutcome(editor, outcome, session.prompter);
     if (outcome.success)

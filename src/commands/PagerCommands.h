@@ -20,7 +20,10 @@ void applyOutcome(EditorModel& editor, const PagerOutcome& outcome, Prompter& pr
 // The command: job, sequence, outcome applied. The pending-field commit is the caller's (it
 // decides what a refusal does to the focus).
 PagerOutcome readPager(EditorModel& editor, PagerSession& session);
-// verify: read the written codeplug back before the reset (PagerJob::verifyAfterWrite).
-PagerOutcome programPager(EditorModel& editor, PagerSession& session, bool verify = false);
+// verify: read the written codeplug back before the reset (PagerJob::verifyAfterWrite);
+// beforeFirstWrite: PagerJob::beforeFirstWrite.
+PagerOutcome programPager(
+    EditorModel& editor, PagerSession& session, bool verify = false,
+    std::function<std::optional<std::string>(const PagerOutcome&)> beforeFirstWrite = {});
 
 } // namespace tarnholm::commands

@@ -7,9 +7,11 @@ namespace tarnholm::commands {
 CommandStatus statusOf(const PagerOutcome& outcome) {
     if (outcome.partlyWritten)
         return CommandStatus::PartlyWritten;
+    if (outcome.allWritten && !outcome.resetConfirmed)
+        return CommandStatus::ResetUnconfirmed;
     if (!outcome.success)
         return CommandStatus::Failed;
-    return outcome.resetConfirmed ? CommandStatus::Ok : CommandStatus::ResetUnconfirmed;
+    return CommandStatus::Ok;
 }
 
 ProgramFileResult programFile(EditorModel& editor, FileContext& files, PagerSession& session,
@@ -29,13 +31,10 @@ ProgramFileResult programFile(EditorModel& editor, FileContext& files, PagerSess
     result.loaded = before;
     result.outcome = programPager(editor, session, request.verify);
     result.status = statusOf(result.outcome);
-    if (!result.outcome.success)
+    // A pager that holds the whole codeplug holds its addresses, whether or not it confirmed its
+    // restart: the next pager must get the next ones.
+    if (!result.outcome.success && !result.outcome.allWritten)
         return result;
-    if (request.beforeWriteBack && !request.beforeWriteBack(result.outcome, before)) {
-        if (result.status == CommandStatus::Ok)
-            result.status = CommandStatus::Failed;
-        return result;
-    }
     if (!request.series)
         return result;
 

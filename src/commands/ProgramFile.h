@@ -39,10 +39,6 @@ struct ProgramFileRequest {
     std::optional<bool> answer;
     // Read the written codeplug back before the pager restarts; a difference fails the run.
     bool verify = false;
-    // Called once the pager is programmed and before the addresses go back into the file (a
-    // series logs the unit here, so that an interruption in between can never hand its addresses
-    // out again). False skips the write-back: the addresses were not advanced.
-    std::function<bool(const PagerOutcome& outcome, const CodeplugImage& loaded)> beforeWriteBack;
 };
 
 struct ProgramFileResult {

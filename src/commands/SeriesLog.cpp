@@ -10,12 +10,15 @@
 
 namespace tarnholm::commands {
 
-const char* const kSeriesLogHeader =
-    "time,port,serial,firmware,code_a,code_b,code_c,code_d,code_e,code_f,frequency,result,message";
+const char* const kSeriesLogHeader = "time,unit,port,file,serial,firmware,code_a,code_b,code_c,"
+                                     "code_d,code_e,code_f,frequency,result,message";
 
 namespace {
 
-constexpr std::size_t kFieldCount = 13;
+constexpr std::size_t kFieldCount = 15;
+constexpr std::size_t kEarlierFieldCount = 13; // without unit and file
+const char* const kEarlierHeader =
+    "time,port,serial,firmware,code_a,code_b,code_c,code_d,code_e,code_f,frequency,result,message";
 
 std::string csvField(std::string text) {
     for (char& c : text)
@@ -61,8 +64,8 @@ std::optional<std::vector<std::string>> splitCsv(const std::string& line) {
 }
 
 bool knownResult(const std::string& r) {
-    return r == "programmed" || r == "programmed-unconfirmed" || r == "failed" ||
-           r == "partly-written";
+    return r == "reserved" || r == "programmed" || r == "programmed-unconfirmed" ||
+           r == "failed" || r == "partly-written";
 }
 
 std::optional<u32> addressOf(const std::string& text) {
@@ -82,9 +85,14 @@ bool SeriesLogEntry::programmed() const {
     return result == "programmed" || result == "programmed-unconfirmed";
 }
 
+bool SeriesLogEntry::holdsAddresses() const {
+    return result != "failed";
+}
+
 std::string formatLogLine(const SeriesLogEntry& e) {
-    std::string line = csvField(e.time) + ',' + csvField(e.port) + ',' + csvField(e.serialNumber) +
-                       ',' + csvField(e.firmware);
+    std::string line = csvField(e.time) + ',' + csvField(e.unit) + ',' + csvField(e.port) + ',' +
+                       csvField(e.file) + ',' + csvField(e.serialNumber) + ',' +
+                       csvField(e.firmware);
     for (const std::string& code : e.capcodes)
         line += ',' + csvField(code);
     line += ',' + csvField(e.frequency) + ',' + csvField(e.result) + ',' + csvField(e.message);
@@ -92,34 +100,37 @@ std::string formatLogLine(const SeriesLogEntry& e) {
 }
 
 std::optional<SeriesLogEntry> parseLogLine(const std::string& line) {
-    const auto fields = splitCsv(line);
-    if (!fields || fields->size() != kFieldCount || line == kSeriesLogHeader)
+    if (line == kSeriesLogHeader || line == kEarlierHeader)
         return std::nullopt;
-    const std::vector<std::string>& f = *fields;
+    const auto fields = splitCsv(line);
+    if (!fields || (fields->size() != kFieldCount && fields->size() != kEarlierFieldCount))
+        return std::nullopt;
+    std::vector<std::string> f = *fields;
+    if (f.size() == kEarlierFieldCount) {
+        f.insert(f.begin() + 2, std::string()); // file
+        f.insert(f.begin() + 1, std::string()); // unit
+    }
     SeriesLogEntry e;
     e.time = f[0];
-    e.port = f[1];
-    e.serialNumber = f[2];
-    e.firmware = f[3];
+    e.unit = f[1];
+    e.port = f[2];
+    e.file = f[3];
+    e.serialNumber = f[4];
+    e.firmware = f[5];
     for (int k = 0; k < kCodeCount; ++k) {
-        e.capcodes[std::size_t(k)] = f[std::size_t(4 + k)];
+        e.capcodes[std::size_t(k)] = f[std::size_t(6 + k)];
         if (!e.capcodes[std::size_t(k)].empty() && !addressOf(e.capcodes[std::size_t(k)]))
             return std::nullopt;
     }
-    e.frequency = f[10];
-    e.result = f[11];
-    e.message = f[12];
+    e.frequency = f[12];
+    e.result = f[13];
+    e.message = f[14];
     if (!knownResult(e.result))
         return std::nullopt;
     return e;
 }
 
-void SeriesHistory::add(const SeriesLogEntry& entry) {
-    if (!entry.programmed()) {
-        ++failed;
-        return;
-    }
-    ++programmed;
+void SeriesHistory::markUsed(const SeriesLogEntry& entry) {
     for (int k = 0; k < kCodeCount; ++k)
         if (const auto a = addressOf(entry.capcodes[std::size_t(k)]))
             used[std::size_t(k)].insert(*a);
@@ -129,11 +140,40 @@ bool SeriesHistory::isUsed(int code, u32 address) const {
     return used[std::size_t(code)].count(address) != 0;
 }
 
-std::optional<SeriesHistory> readSeriesLog(const std::filesystem::path& path, std::string& error) {
+SeriesHistory replayRecords(const std::vector<SeriesLogEntry>& records, const std::string& file) {
     SeriesHistory history;
+    std::vector<SeriesLogEntry> open; // reservations waiting for their result
+    for (const SeriesLogEntry& e : records) {
+        if (e.holdsAddresses())
+            history.markUsed(e);
+        const bool ours = e.file.empty() || e.file == file;
+        if (e.reservation()) {
+            if (ours)
+                open.push_back(e);
+            continue;
+        }
+        if (!e.unit.empty())
+            std::erase_if(open, [&](const SeriesLogEntry& r) { return r.unit == e.unit; });
+        if (!ours)
+            continue;
+        if (e.programmed())
+            ++history.programmed;
+        else
+            ++history.failed;
+    }
+    // A reservation without a result: the run ended (killed, power lost) while that pager was being
+    // written or just after. It counts as programmed, so a resumed series never programs more
+    // pagers than it was asked for; the user is told to check it.
+    history.programmed += int(open.size());
+    history.unknown = std::move(open);
+    return history;
+}
+
+std::optional<SeriesHistory> readSeriesLog(const std::filesystem::path& path,
+                                           const std::string& file, std::string& error) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
-        return history;
+        return SeriesHistory{};
     if (!std::filesystem::is_regular_file(path, ec)) {
         error = path.string() + " is not a regular file";
         return std::nullopt;
@@ -144,30 +184,33 @@ std::optional<SeriesHistory> readSeriesLog(const std::filesystem::path& path, st
         return std::nullopt;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Only whole lines count: a last line without its line break was being written when the
-    // program ended. Its unit is counted anyway when it says the pager was programmed, so that
-    // its addresses are never handed out again.
+    // A last line without its line break was being written when the program ended: it is taken
+    // when it is whole all the same (every field there), and skipped when it was cut short.
+    std::vector<SeriesLogEntry> records;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
-        const std::string line =
+        std::string line =
             text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (const auto entry = parseLogLine(line))
-            history.add(*entry);
+            records.push_back(*entry);
         if (end == std::string::npos)
             break;
         start = end + 1;
     }
-    return history;
+    return replayRecords(records, file);
 }
 
-std::unique_ptr<SeriesLog> SeriesLog::open(const std::filesystem::path& path, std::string& error) {
+std::unique_ptr<SeriesLog> SeriesLog::open(const std::filesystem::path& path,
+                                            const std::string& file, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = systemError(("cannot open the log " + path.string()).c_str());
         return nullptr;
     }
-    std::unique_ptr<SeriesLog> log(new SeriesLog(fd, path));
+    std::unique_ptr<SeriesLog> log(new SeriesLog(fd, path, file));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = path.string() + " is not a regular file";
@@ -210,6 +253,28 @@ bool SeriesLog::writeAll(const std::string& text, std::string& error) {
 bool SeriesLog::append(const SeriesLogEntry& entry, std::string& error) {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return writeAll(formatLogLine(entry) + '\n', error);
+}
+
+std::optional<SeriesHistory> SeriesLog::replay(std::string& error) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return readSeriesLog(m_path, m_file, error);
+}
+
+bool SeriesLog::reserve(const SeriesLogEntry& unit, std::string& error) {
+    SeriesLogEntry e = unit;
+    e.result = "reserved";
+    e.message.clear();
+    return append(e, error);
+}
+
+bool SeriesLog::record(const SeriesLogEntry& unit, std::string& error) {
+    return append(unit, error);
+}
+
+std::string seriesFileIdentity(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::weakly_canonical(file, ec);
+    return (ec ? std::filesystem::absolute(file, ec) : absolute).string();
 }
 
 std::string utcTimestamp() {

@@ -83,7 +83,7 @@ struct PagerLink {
     TransferBuffer txBuffer{}; // WriteBlock: the data to send, from index 0
     int progressTotal = 0;     // gauge denominator, set by the sequences
     PagerIdentity learnt;      // set by QueryVersion and ReadStamp
-    const StopToken* stop = nullptr;
+    StopToken* stop = nullptr; // the sequences hold a stop while they write
 
     bool stopRequested() const { return tarnholm::stopRequested(stop); }
 };

@@ -22,6 +22,12 @@ const char* const kResetUnconfirmed =
 const char* const kVerifyReadFailed =
     "Verify Fail: the written codeplug could not be read back from the pager.";
 
+std::string firmwareTooOldText(int firmwareVersion) {
+    return "This pager's firmware version " + std::to_string(firmwareVersion) +
+           " is older than 10101: this program has no patch for it and cannot program it. The "
+           "pager was not changed.";
+}
+
 std::string verifyMismatchText(const char* block, int address) {
     char text[160];
     std::snprintf(text, sizeof text,
@@ -105,7 +111,8 @@ u8 invertedSum8(const u8* data, int count) {
 class Sequence {
 public:
     Sequence(const PagerJob& job, PagerSession& s, bool programming)
-        : s(s), programming(programming), verify(job.verifyAfterWrite), gauge(s.progress) {
+        : job(job), s(s), programming(programming), verify(job.verifyAfterWrite),
+          gauge(s.progress) {
         out.image = job.image;
         out.data = job.data;
     }
@@ -117,6 +124,7 @@ public:
     Sequence(const Sequence&) = delete;
     Sequence& operator=(const Sequence&) = delete;
 
+    const PagerJob& job;
     PagerSession& s;
     bool programming;
     bool verify;
@@ -145,19 +153,20 @@ public:
     LinkResult read(u16 address, int count, ProgressMode mode = ProgressMode::None) {
         return ReadBlock(s.port, s.clock, s.link, gauge, address, count, mode);
     }
+    // The pager counts as changed from the first byte of a write on: a pager that dropped the
+    // line half-way through the frame, or whose answer never came, may hold part of it.
     LinkResult write(u16 address, int count, ProgressMode mode = ProgressMode::None,
                      int piece = 0) {
-        const LinkResult r =
-            WriteBlock(s.port, s.clock, s.link, gauge, address, count, mode, piece);
-        if (r == LinkResult::Success)
-            out.pagerTouched = true;
-        return r;
+        out.pagerTouched = true;
+        return WriteBlock(s.port, s.clock, s.link, gauge, address, count, mode, piece);
     }
 
     // The operation was asked to stop: say what state the pager is in.
     bool stopped() {
         out.stopped = true;
-        if (out.pagerTouched)
+        if (out.allWritten)
+            resetUnconfirmed();
+        else if (out.pagerTouched)
             partlyWritten();
         else
             plain(kStoppedUntouched);
@@ -166,6 +175,14 @@ public:
     void partlyWritten() {
         out.partlyWritten = true;
         warning(kPartlyWritten);
+    }
+    void resetUnconfirmed() {
+        out.resetConfirmed = false;
+        warning(kResetUnconfirmed);
+    }
+    void showVersionLabel() {
+        if (s.showVersionLabel)
+            s.showVersionLabel(data().codeplugVersionLabel);
     }
     // The one check after every exchange: true on success; otherwise the stop message, or the
     // step's own box (then, once the pager holds part of the new codeplug, the partial-write
@@ -284,6 +301,12 @@ bool patchTooNewForRead(int fw, int pv) {
 
 bool patchTooNewForProgram(int fw, int pv) {
     return fw >= 10101 && ((fw > 10204 && pv > 5) || (fw <= 10204 && pv > 3));
+}
+
+bool dataBlockIntact(const u8* block, int length) {
+    if (length < 3)
+        return false;
+    return invertedSumOf(block, length - 2) == ((block[length - 2] << 8) | block[length - 1]);
 }
 
 bool serialDigitsOrCapitals(const u8* ten) {
@@ -415,6 +438,7 @@ void takeCodeplug(Sequence& q, const ReadPlan& plan, const std::array<u8, 511>& 
     q.pause();
     PagerData& st = q.data();
     st.codeplugVersionLabel = stampTextOf(staging.data() + off::CodeplugStamp);
+    q.showVersionLabel();
     q.information(msg::Read);
 
     CodeplugImage& image = q.image();
@@ -471,6 +495,22 @@ void prepareImage(Sequence& q) {
     q.out.batteryTexts = completeImage(q.image(), q.image().pllType() == 2, q.s.prompter);
 }
 
+// The trailer of the pager's data block names a patch later than ours. That is only believed when
+// the block it ends is whole (its inverted sum holds): a programming run of ours that was cut off
+// after the header leaves the new header pointing at a block still partly old, and taking its
+// bytes for a later patch would lock the pager out of every further attempt. A block that does not
+// hold together is no patch at all, and programming writes a whole one. nullopt: the read failed.
+std::optional<bool> patchIsWhole(Sequence& q, const std::array<u8, 12>& head) {
+    const int start = head[5] * 256 + head[6];
+    const int length = head[7] * 256 + head[8];
+    if (length < 3 || length > wire::MaxReadCount || start + length > 0x10000)
+        return false;
+    q.pause();
+    if (!q.ok(q.read(static_cast<u16>(start), length), msg::ProgrammingFail))
+        return std::nullopt;
+    return dataBlockIntact(q.rx(), length);
+}
+
 // Pager ID, consistency byte and, on a consistent pager, band, patch and serial number. Returns
 // whether the ID must be rewritten after the data, or nullopt when the operation ended.
 std::optional<bool> checkPagerForProgram(Sequence& q) {
@@ -507,8 +547,13 @@ std::optional<bool> checkPagerForProgram(Sequence& q) {
             if (!q.ok(q.read(static_cast<u16>(trailer), 3), msg::ProgrammingFail))
                 return std::nullopt;
             if (patchTooNewForProgram(q.data().firmwareVersion, q.rx()[0])) {
-                q.warning(msg::LaterPatchProgram);
-                return std::nullopt;
+                const std::optional<bool> real = patchIsWhole(q, head);
+                if (!real)
+                    return std::nullopt;
+                if (*real) {
+                    q.warning(msg::LaterPatchProgram);
+                    return std::nullopt;
+                }
             }
         }
     }
@@ -533,8 +578,12 @@ std::optional<std::vector<Chunk>> installAndCheck(Sequence& q, int& sequencePatc
         q.s.prompter.show(*missing);
         return std::nullopt;
     }
-    if (!installPatch(image, st.firmwareVersion))
+    // Below the oldest patch the run ends; saying so beats ending without a word, which looks
+    // as if the key had not been pressed.
+    if (!installPatch(image, st.firmwareVersion)) {
+        q.error(firmwareTooOldText(st.firmwareVersion).c_str());
         return std::nullopt;
+    }
 
     const int start = image.dataStart();
     const int length = image.dataLength();
@@ -640,22 +689,26 @@ bool writeCodeplug(Sequence& q, const std::vector<Chunk>& chunks, bool idRepairP
 // and header, and the data block (in pieces no longer than a read may be). A pager can acknowledge
 // and complete a write it did not store; only this catches it. A difference leaves the pager partly
 // written, as a failed write would.
-bool verifyCodeplug(Sequence& q, const std::vector<Chunk>& chunks) {
+bool verifyCodeplug(Sequence& q, const std::vector<Chunk>& chunks, bool idRepaired) {
     struct Region {
         const char* name;
         int address;
         int length;
+        const u8* sent; // what was written there
     };
     int dataLength = 0;
     for (const Chunk& c : chunks)
         dataLength += c.length;
+    const u8* image = q.image().data();
+    const int dataStart = chunks.empty() ? 0 : chunks.front().address;
+    static constexpr u8 kRepairedId[] = {0x0F, 0xF0};
     const Region regions[] = {
-        {"block 0", 0x0000, 256},
-        {"block 1", 0x0100, 255},
-        {"the header", kSignatureAddress, 12},
-        {"the data block", chunks.empty() ? 0 : chunks.front().address, dataLength},
+        {"block 0", 0x0000, 256, image},
+        {"block 1", 0x0100, 255, image + 0x0100},
+        {"the header", kSignatureAddress, 12, image + kSignatureAddress},
+        {"the data block", dataStart, dataLength, image + dataStart},
+        {"the pager ID", kPagerIdAddress, idRepaired ? 2 : 0, kRepairedId},
     };
-    const u8* written = q.image().data();
     for (const Region& region : regions) {
         for (int done = 0; done < region.length; done += wire::MaxReadCount) {
             const int address = region.address + done;
@@ -663,7 +716,7 @@ bool verifyCodeplug(Sequence& q, const std::vector<Chunk>& chunks) {
             q.s.port.purge();
             if (!q.ok(q.read(static_cast<u16>(address), n), kVerifyReadFailed))
                 return false;
-            const u8* back = std::mismatch(q.rx(), q.rx() + n, written + address).first;
+            const u8* back = std::mismatch(q.rx(), q.rx() + n, region.sent + done).first;
             if (back != q.rx() + n) {
                 const std::string text =
                     verifyMismatchText(region.name, address + int(back - q.rx()));
@@ -677,8 +730,24 @@ bool verifyCodeplug(Sequence& q, const std::vector<Chunk>& chunks) {
     return true;
 }
 
+// The next pager's addresses, when the series asks for them.
+void advanceAddresses(Sequence& q) {
+    PagerData& st = q.data();
+    if (!st.autoIncDec)
+        return;
+    CapcodeEdits edits = capcodeEditsOf(q.image());
+    const AdvanceOutcome a = advanceCapcodes(edits, st.incDecSteps, st.incDecItem == 1, q.image());
+    for (const MessageBox& box : a.boxes)
+        q.s.prompter.show(box);
+    q.out.addressesAdvanced = a.applied;
+    q.out.seriesEnded = a.endOfRange;
+    q.out.nextAddresses = edits;
+}
+
 // Up to three calls until the pager acknowledges. A pager that answers but never with an ACK
-// holds the new codeplug; it has only not said that it restarted.
+// holds the new codeplug; it has only not said that it restarted. That holds also when the last
+// answer was no answer at all: every block is written, so the pager is not partly written, and it
+// holds this codeplug's addresses, so a series moves on from them all the same.
 bool resetPager(Sequence& q) {
     LinkResult reset = LinkResult::Failed;
     for (int attempt = 0; attempt < 3 && reset != LinkResult::Success; ++attempt) {
@@ -686,12 +755,13 @@ bool resetPager(Sequence& q) {
         if (reset == LinkResult::Stopped)
             return q.stopped();
     }
+    q.out.resetConfirmed = reset == LinkResult::Success;
     if (reset == LinkResult::Failed) {
         q.error(msg::ProgrammingFail);
-        q.partlyWritten();
+        q.resetUnconfirmed();
+        advanceAddresses(q);
         return false;
     }
-    q.out.resetConfirmed = reset == LinkResult::Success;
     q.gauge.setValue(q.gauge.value() + 1);
     return true;
 }
@@ -702,20 +772,30 @@ void programmed(Sequence& q, int sequencePatchVersion) {
     q.pause(1500);
     PagerData& st = q.data();
     st.codeplugVersionLabel = kOwnStamp;
+    q.showVersionLabel();
     q.information(msg::Programmed);
     if (!q.out.resetConfirmed)
         q.warning(kResetUnconfirmed);
     st.patchVersion = sequencePatchVersion;
     q.out.success = true;
-    if (!st.autoIncDec)
-        return;
-    CapcodeEdits edits = capcodeEditsOf(q.image());
-    const AdvanceOutcome a = advanceCapcodes(edits, st.incDecSteps, st.incDecItem == 1, q.image());
-    for (const MessageBox& box : a.boxes)
-        q.s.prompter.show(box);
-    q.out.addressesAdvanced = a.applied;
-    q.out.seriesEnded = a.endOfRange;
-    q.out.nextAddresses = edits;
+    advanceAddresses(q);
+}
+
+// Steps 13 to the reset: a stop asked for in between waits until they are over (unless asked
+// twice), so that the pager is left either as it was or holding the whole new codeplug.
+bool writeVerifyAndReset(Sequence& q, const std::vector<Chunk>& chunks, bool idRepairPending) {
+    if (q.job.beforeFirstWrite) {
+        if (const std::optional<std::string> refused = q.job.beforeFirstWrite(q.out)) {
+            q.error(refused->c_str());
+            return false;
+        }
+    }
+    const WritePhase phase(q.s.link.stop);
+    if (!writeCodeplug(q, chunks, idRepairPending) ||
+        (q.verify && !verifyCodeplug(q, chunks, idRepairPending)))
+        return false;
+    q.out.allWritten = true;
+    return resetPager(q);
 }
 
 } // namespace
@@ -737,8 +817,7 @@ PagerOutcome ProgramPager(const PagerJob& job, PagerSession& session) {
     if (!chunks || !synthForPager(q))
         return std::move(q.out);
     timerAndFirmwareStamp(q);
-    if (!writeCodeplug(q, *chunks, *idRepairPending) || (q.verify && !verifyCodeplug(q, *chunks)) ||
-        !resetPager(q))
+    if (!writeVerifyAndReset(q, *chunks, *idRepairPending))
         return std::move(q.out);
     programmed(q, sequencePatchVersion);
     return std::move(q.out);

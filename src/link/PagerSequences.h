@@ -22,6 +22,8 @@
 
 namespace tarnholm {
 
+struct PagerOutcome;
+
 // What an operation works on: copies, so the caller's image stays as it is until the outcome is
 // applied. data carries the editor band, the synthesizer configuration, the versions of the last
 // read (FirmwareVersion, the codeplug's recorded firmware version, PatchVersion, NewScale, the
@@ -32,6 +34,10 @@ struct PagerJob {
     // Program Pager: read the written codeplug back before the reset and compare it with what
     // was sent. Off by default; it adds the read time of the whole codeplug to every run.
     bool verifyAfterWrite = false;
+    // Program Pager: called once the pager is identified and checked, just before the first byte
+    // is written to it (a series reserves the unit's addresses here). A text ends the run with
+    // that text in an error box; the pager is not changed.
+    std::function<std::optional<std::string>(const PagerOutcome& soFar)> beforeFirstWrite;
 };
 
 // Where the bytes go and who hears about it.
@@ -43,7 +49,10 @@ struct PagerSession {
     Progress& progress;
     // Purge, Close, Open at 1200 8N1, Purge. Returns false when the port could not be opened (the
     // port has shown its message). Empty for a port that needs no re-opening (in-process pager).
-    std::function<bool()> reopen;
+    std::function<bool()> reopen = {};
+    // Shows the codeplug version label at once (before the success box); empty when the label is
+    // taken from the outcome afterwards.
+    std::function<void(const std::string& label)> showVersionLabel = {};
 };
 
 // A pager later than this program: the caller shows the pager's stamp in the version label while
@@ -76,12 +85,13 @@ struct PagerOutcome {
 
     std::optional<StampRefusal> stampRefusal;
 
-    // Program Pager: the first block reached the pager; partlyWritten when the run then ended
-    // before the reset (the pager must be programmed again); resetConfirmed false when the pager
-    // never acknowledged the reset (the codeplug is written, the pager must be switched off and
-    // on).
+    // Program Pager: pagerTouched from the first byte of the first write on; partlyWritten when
+    // the run then ended before every block was written (the pager must be programmed again);
+    // allWritten when every block was written; resetConfirmed false when the pager never
+    // acknowledged the reset (the codeplug is written, the pager must be switched off and on).
     bool pagerTouched = false;
     bool partlyWritten = false;
+    bool allWritten = false;
     bool resetConfirmed = true;
 
     // What to redisplay: the whole active page (a read), the standby LED edits (NewScale
@@ -107,6 +117,8 @@ extern const char* const kPartlyWritten;
 extern const char* const kResetUnconfirmed;
 // The read-back of a verifying run: it could not be read, or a block differs from what was sent.
 extern const char* const kVerifyReadFailed;
+// A pager whose firmware is older than every patch this program has.
+std::string firmwareTooOldText(int firmwareVersion);
 std::string verifyMismatchText(const char* block, int address);
 
 // One piece of the data block as it is written: at most 255 bytes.
@@ -120,6 +132,10 @@ std::vector<Chunk> buildChunkTable(int start, int length);
 // Whether the pager's patch version is later than this program can handle.
 bool patchTooNewForRead(int firmwareVersion, int patchVersion);
 bool patchTooNewForProgram(int firmwareVersion, int patchVersion);
+// A data block read from a pager whose last two bytes hold the inverted sum of the rest. A
+// programming run that was interrupted leaves a header that points at a block only partly
+// written; its trailer is not a patch version.
+bool dataBlockIntact(const u8* block, int length);
 
 // Serial number bytes: digits and capitals (the codeplug's own) or letters of either case and
 // digits (a pager's, copied into the codeplug before programming).

@@ -1,24 +1,102 @@
 #pragma once
 // Asks a running pager operation to end at its next safe point: the next byte boundary or the
-// next slice of a wait. Set from any thread (a window closing, a signal handler's watcher, a
-// port that went away); read by the operation's own thread.
+// next slice of a wait. Set from any thread (a window closing, a signal handler, a port that went
+// away); read by the operation's own thread.
+//
+// While a pager is being written (from the first byte of block 0 to its restart) a stop would
+// leave the pager holding part of the old codeplug and part of the new one, so a request is held
+// until that phase ends. A second request within kSecondRequestMs of the first means the user
+// really wants out: it stops at once, and the outcome says the pager is partly written.
+//
+// request() only touches lock-free atomics and reads the monotonic clock (clock_gettime on
+// Linux), so a signal handler may call it.
 
 #include <atomic>
+#include <cstdint>
+#include <chrono>
 
 namespace tarnholm {
 
 class StopToken {
 public:
-    void request() { m_stop.store(true, std::memory_order_relaxed); }
-    bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
-    void reset() { m_stop.store(false, std::memory_order_relaxed); }
+    static constexpr std::int64_t kSecondRequestMs = 5000;
+
+    enum class Effect {
+        Stopping,    // the operation ends at its next safe point
+        Deferred,    // a pager is being written: the stop waits for that to end
+        StopsAtOnce, // a second request during the write: the operation ends now
+    };
+
+    Effect request() { return request(monotonicMs()); }
+    Effect request(std::int64_t nowMs) {
+        if (!m_writing.load()) {
+            m_requested.store(true);
+            return Effect::Stopping;
+        }
+        const std::int64_t first = m_deferredSinceMs.load();
+        if (m_requested.load() && first >= 0 && nowMs - first <= kSecondRequestMs) {
+            m_urgent.store(true);
+            return Effect::StopsAtOnce;
+        }
+        m_deferredSinceMs.store(nowMs);
+        m_requested.store(true);
+        return Effect::Deferred;
+    }
+
+    // True when the operation must end now: a request outside the write phase, or an urgent one.
+    bool stopRequested() const {
+        return m_requested.load() && (!m_writing.load() || m_urgent.load());
+    }
+    // A request was made, whether it is held or not.
+    bool pending() const { return m_requested.load(); }
+    bool writing() const { return m_writing.load(); }
+
+    void reset() {
+        m_requested.store(false);
+        m_urgent.store(false);
+        m_deferredSinceMs.store(-1);
+    }
+
+    // The write phase of a programming run; a held request takes effect when it ends.
+    void enterWritePhase() { m_writing.store(true); }
+    void leaveWritePhase() {
+        m_writing.store(false);
+        m_deferredSinceMs.store(-1);
+    }
+
+    static std::int64_t monotonicMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
 private:
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_requested{false};
+    std::atomic<bool> m_urgent{false};
+    std::atomic<bool> m_writing{false};
+    std::atomic<std::int64_t> m_deferredSinceMs{-1};
 };
 
 inline bool stopRequested(const StopToken* token) {
     return token && token->stopRequested();
 }
+
+// Holds the write phase for as long as it lives.
+class WritePhase {
+public:
+    explicit WritePhase(StopToken* token) : m_token(token) {
+        if (m_token)
+            m_token->enterWritePhase();
+    }
+    ~WritePhase() {
+        if (m_token)
+            m_token->leaveWritePhase();
+    }
+    WritePhase(const WritePhase&) = delete;
+    WritePhase& operator=(const WritePhase&) = delete;
+
+private:
+    StopToken* m_token;
+};
 
 } // namespace tarnholm

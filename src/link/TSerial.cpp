@@ -200,7 +200,26 @@ bool reopenForOperation(TSerial& port) {
     port.Close();
     const bool opened = port.Open(1200, 0, 8, 1.0);
     port.Purge();
+    if (opened)
+        port.drainInput();
     return opened;
+}
+
+void TSerial::drainInput() {
+    // A pager may still be sending the rest of an answer to an operation that was stopped (or a
+    // program that was killed) a moment ago; those bytes would be taken for the answer to our
+    // first command. They come one every 8.3 ms: a short silence means the line is quiet.
+    constexpr int kQuietMs = 30;
+    constexpr qint64 kLongestMs = 3000;
+    QElapsedTimer timer;
+    timer.start();
+    while (m_isOpen && timer.elapsed() < kLongestMs) {
+        if (!m_port->waitForReadyRead(kQuietMs) && m_port->bytesAvailable() == 0)
+            break;
+        m_port->clear(QSerialPort::Input);
+        if (!lineStillUp() || stopRequested(m_stop))
+            break;
+    }
 }
 
 } // namespace tarnholm

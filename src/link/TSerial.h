@@ -30,6 +30,8 @@ public:
     bool WriteByte(unsigned char b);
     bool ReadByte(unsigned char& b);
     bool Purge();
+    // Discards input until the line has been quiet for a moment (at most a few seconds).
+    void drainInput();
     bool IsOpen() const { return m_isOpen; }
 
     const std::string& DisplayName() const { return m_displayName; }

@@ -10,6 +10,8 @@
 #include "link/PagerSequences.h"
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace tarnholm {
 
@@ -21,6 +23,9 @@ struct WindowCore {
     Prompter& prompter;
     Progress& progress;
     PagerLink& link;
+    // Shows the codeplug version label at once (the pager operations set it before their success
+    // box); empty: the label follows the model afterwards.
+    std::function<void(const std::string&)> showVersionLabel = {};
 };
 
 // Loads the file; on acceptance the editor shows the new image on the active page.

@@ -934,6 +934,10 @@ void TFormUI::readPager(bool commitFirst) {
     }
     runTransfer([this] {
         WindowCore core{*m_model, m_buffers, *m_prompter, *m_progress, *m_link};
+        // The label tells the new version while the success box is open.
+        core.showVersionLabel = [this](const std::string& label) {
+            m_codeplugVersion->setText("R" + q(label));
+        };
         readCommand(core, *m_port);
     });
 }
@@ -948,6 +952,10 @@ void TFormUI::programPager(bool commitFirst) {
     }
     runTransfer([this] {
         WindowCore core{*m_model, m_buffers, *m_prompter, *m_progress, *m_link};
+        // The label tells the new version while the success box is open.
+        core.showVersionLabel = [this](const std::string& label) {
+            m_codeplugVersion->setText("R" + q(label));
+        };
         programCommand(core, *m_port, m_verifyAction->isChecked());
     });
 }

@@ -1,39 +1,19 @@
 // A long series in virtual time: 1000 pagers programmed one after the other, every tenth or so
 // pager given a fault drawn from a fixed seed. Every failed unit must be in the log, every
-// programmed pager must hold the address its line names, and no address may be handed out twice.
+// programmed pager must hold the address its line names, and no two pagers may hold one address.
 
-#include "commands/Series.h"
-#include "files/DefaultCodeplug.h"
-#include "sim/SimPager.h"
-#include "sim/SimPort.h"
+#include "SeriesStation.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
+#include <map>
 #include <random>
 #include <set>
-#include <sstream>
-#include <unistd.h>
 
-using namespace tarnholm;
-using namespace tarnholm::commands;
-namespace fs = std::filesystem;
+using namespace series_test;
 using sim::Exchange;
 using sim::Fault;
 using sim::FaultKind;
 
 namespace {
-
-// The port of the bench: a fresh simulated pager on a fresh line for each unit.
-class SwappablePort : public BytePort {
-public:
-    std::unique_ptr<sim::SimPort> inner;
-    bool purge() override { return inner->purge(); }
-    bool writeByte(std::uint8_t b) override { return inner->writeByte(b); }
-    bool readByte(std::uint8_t& b) override { return inner->readByte(b); }
-};
 
 // Faults that each end a unit before the pager is programmed (and so must be logged as failed).
 const Fault kFaults[] = {
@@ -48,94 +28,59 @@ const Fault kFaults[] = {
 } // namespace
 
 TEST(Soak, AThousandPagersWithSeededFaults) {
-    const fs::path dir = fs::temp_directory_path() / ("tarnholm-soak-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path file = dir / "series.dat";
-    const fs::path logPath = dir / "series.csv";
-
-    CodeplugImage image = defaultCodeplug();
-    EditorState state;
-    FileBuffers buffers;
-    RecordingPrompter prompter;
-    NullProgress progress;
-    FileContext files{image, state, buffers, prompter, progress};
-    EditorModel editor{image, state, prompter};
-    startFromDefault(image, state);
-    image.setCapcodeAddress(0, 100000);
-    image.setCodeOff(0, false);
-    ASSERT_EQ(saveFile(files, file.string()).status, SaveStatus::Saved);
-    editor.refreshPage(0);
-
-    sim::SimPager pager;
-    VirtualClock clock;
-    SwappablePort port;
-    port.inner = std::make_unique<sim::SimPort>(pager, clock);
-    PagerLink link;
-    PagerSession session{port, clock, link, prompter, progress, {}};
-
+    Folder folder("soak");
+    const fs::path file = folder.codeplug(100000);
+    Station station;
     std::mt19937 random(20261212);
     std::uniform_int_distribution<int> roll(0, 99);
     std::uniform_int_distribution<int> pick(0, int(std::size(kFaults)) - 1);
     int injected = 0;
     std::vector<bool> faulted;
-    std::vector<u32> held;
-    SeriesHooks hooks;
-    hooks.waitForPager = [&](int attempt) {
-        pager = sim::SimPager();
-        port.inner = std::make_unique<sim::SimPort>(pager, clock);
+    station.faultsFor = [&](int nth) {
         // The first pager already holds the first address; a fault there could go unseen.
-        const bool fault = attempt > 1 && roll(random) < 10;
-        if (fault) {
-            pager.addFault(kFaults[pick(random)]);
-            ++injected;
-        }
+        const bool fault = nth > 1 && roll(random) < 10;
         faulted.push_back(fault);
-        return true;
+        if (!fault)
+            return std::vector<Fault>{};
+        ++injected;
+        return std::vector<Fault>{kFaults[pick(random)]};
     };
-    hooks.unitDone = [&](const SeriesLogEntry&) {
-        held.push_back(pager.image().capcodeAddress(0));
-    };
-
-    std::string error;
-    const auto log = SeriesLog::open(logPath, error);
-    ASSERT_TRUE(log) << error;
-    SeriesRequest request;
-    request.file = file;
-    request.steps = SeriesSettings{false, {1, 0, 0, 0, 0, 0}};
-    request.units = 1000;
+    SeriesRequest request = requestFor(file, 1000, 1);
     request.verify = true;
-    request.port = "sim";
-    const SeriesResult r = runSeries(editor, files, session, *log, SeriesHistory{}, request, hooks);
+    // Faults come one pager at a time; three in a row would retire the only port.
+    request.retireAfter = 1000;
+    const SeriesResult r = runOn({&station}, folder.log(), request);
 
     EXPECT_TRUE(r.complete);
     EXPECT_EQ(r.programmedNow, 1000);
     EXPECT_EQ(r.failedNow, injected);
-    std::ifstream in(logPath);
-    std::string line;
-    std::vector<SeriesLogEntry> entries;
-    while (std::getline(in, line))
-        if (auto e = parseLogLine(line))
-            entries.push_back(*e);
-    ASSERT_EQ(entries.size(), faulted.size());
-    std::set<std::string> given;
+    std::vector<SeriesLogEntry> results;
+    for (const SeriesLogEntry& e : entriesOf(folder.log()))
+        if (!e.reservation())
+            results.push_back(e);
+    ASSERT_EQ(results.size(), faulted.size());
+    ASSERT_EQ(station.pagers.size(), faulted.size());
+    std::map<u32, int> holders;
+    const u32 blank = defaultCodeplug().capcodeAddress(0);
     int failedLines = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < results.size(); ++i) {
         SCOPED_TRACE(i);
         // Every injected fault failed its unit, and only those.
-        ASSERT_EQ(!entries[i].programmed(), bool(faulted[i]));
-        if (!entries[i].programmed()) {
+        ASSERT_EQ(!results[i].programmed(), bool(faulted[i]));
+        const u32 held = station.pagers[i]->image().capcodeAddress(0);
+        if (held != blank)
+            ++holders[held];
+        if (!results[i].programmed()) {
             ++failedLines;
             continue;
         }
-        ASSERT_TRUE(given.insert(entries[i].capcodes[0]).second) << "handed out twice";
-        ASSERT_EQ(addressText(held[i]), entries[i].capcodes[0]);
+        ASSERT_EQ(addressText(held), results[i].capcodes[0]);
     }
+    for (const auto& [address, count] : holders)
+        ASSERT_EQ(count, 1) << address << " is held by " << count << " pagers";
     EXPECT_EQ(failedLines, injected);
-    EXPECT_EQ(given.size(), 1000u);
     EXPECT_GT(injected, 50); // the seed does inject faults
-    std::printf("soak: %zu units, %d faults injected, %d failed units logged, %zu unique "
-                "addresses, 0 handed out twice\n",
-                entries.size(), injected, failedLines, given.size());
-    fs::remove_all(dir);
+    std::printf("soak: %zu units, %d faults injected, %d failed units logged, %zu addresses "
+                "held, none by two pagers\n",
+                results.size(), injected, failedLines, holders.size());
 }

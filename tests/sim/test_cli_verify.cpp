@@ -130,9 +130,10 @@ TEST(CliVerify, SeriesOptionsAreCheckedBeforeAnyPortIsOpened) {
     EXPECT_FALSE(fs::exists((dir / "l.csv").toStdString()));
 }
 
-// The first pager refuses block 1 (logged as partly written); the series goes on with the same
-// addresses and ends after two pagers; resumed to three it programs one more, with the next
-// addresses. The simulated pager stands for every pager of the series.
+// The first pager refuses block 1 after block 0 went in (logged as partly written): it may hold
+// its addresses, so the series goes on with the next ones and ends after two pagers; resumed to
+// three it programs one more. Every unit's reservation precedes its result. The simulated pager
+// stands for every pager of the series.
 TEST(CliSeries, AFailedPagerIsLoggedAndAResumeProgramsOnlyWhatIsMissing) {
     ScratchDir dir;
     ASSERT_EQ(runCli({"new", dir / "series.dat"}).exitCode, 0);
@@ -144,11 +145,12 @@ TEST(CliSeries, AFailedPagerIsLoggedAndAResumeProgramsOnlyWhatIsMissing) {
                                    "\n\n\n");
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
     QStringList lines = logLines(log);
-    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines[0].startsWith("time,port,serial,firmware,code_a,"));
-    EXPECT_TRUE(lines[1].contains(",1234560,") && lines[1].contains(",partly-written,"));
-    EXPECT_TRUE(lines[2].contains(",1234560,") && lines[2].contains(",programmed,"));
-    EXPECT_TRUE(lines[3].contains(",1234562,") && lines[3].contains(",programmed,"));
+    ASSERT_EQ(lines.size(), 7) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("time,unit,port,file,serial,firmware,code_a,"));
+    EXPECT_TRUE(lines[1].contains(",1234560,") && lines[1].contains(",reserved,"));
+    EXPECT_TRUE(lines[2].contains(",1234560,") && lines[2].contains(",partly-written,"));
+    EXPECT_TRUE(lines[4].contains(",1234562,") && lines[4].contains(",programmed,"));
+    EXPECT_TRUE(lines[6].contains(",1234564,") && lines[6].contains(",programmed,"));
     EXPECT_TRUE(first.out.contains("unit 1: partly-written")) << first.out.toStdString();
     EXPECT_TRUE(first.err.contains("Series: 2 of 2 pagers programmed (2 now, 1 failed units)."));
 
@@ -158,7 +160,7 @@ TEST(CliSeries, AFailedPagerIsLoggedAndAResumeProgramsOnlyWhatIsMissing) {
     EXPECT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
     EXPECT_TRUE(resumed.err.contains("Resuming: 2 of 3 pagers in the log."));
     lines = logLines(log);
-    ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(lines[4].contains(",1234564,") && lines[4].contains(",programmed,"));
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_TRUE(lines[8].contains(",1234566,") && lines[8].contains(",programmed,"));
     EXPECT_TRUE(resumed.err.contains("Series: 3 of 3 pagers programmed (1 now, 0 failed units)."));
 }

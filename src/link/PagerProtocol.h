@@ -83,9 +83,33 @@ struct PagerLink {
     TransferBuffer txBuffer{}; // WriteBlock: the data to send, from index 0
     int progressTotal = 0;     // gauge denominator, set by the sequences
     PagerIdentity learnt;      // set by QueryVersion and ReadStamp
-    StopToken* stop = nullptr; // the sequences hold a stop while they write
+    StopToken* stop = nullptr;
+    // This session is writing a pager: a stop waits until it is done, unless it is urgent.
+    bool writing = false;
 
-    bool stopRequested() const { return tarnholm::stopRequested(stop); }
+    bool stopRequested() const {
+        return stop && stop->pending() && (!writing || stop->urgent());
+    }
+};
+
+// Holds a session's write phase for as long as it lives.
+class WritePhase {
+public:
+    explicit WritePhase(PagerLink& link) : m_link(link) {
+        m_link.writing = true;
+        if (m_link.stop)
+            m_link.stop->enterWritePhase();
+    }
+    ~WritePhase() {
+        m_link.writing = false;
+        if (m_link.stop)
+            m_link.stop->leaveWritePhase();
+    }
+    WritePhase(const WritePhase&) = delete;
+    WritePhase& operator=(const WritePhase&) = delete;
+
+private:
+    PagerLink& m_link;
 };
 
 LinkResult QueryVersion(BytePort& port, Clock& clock, PagerLink& link);

@@ -790,7 +790,9 @@ bool writeVerifyAndReset(Sequence& q, const std::vector<Chunk>& chunks, bool idR
             return false;
         }
     }
-    const WritePhase phase(q.s.link.stop);
+    if (q.s.link.stopRequested())
+        return q.stopped();
+    const WritePhase phase(q.s.link);
     if (!writeCodeplug(q, chunks, idRepairPending) ||
         (q.verify && !verifyCodeplug(q, chunks, idRepairPending)))
         return false;

@@ -29,7 +29,7 @@ public:
 
     Effect request() { return request(monotonicMs()); }
     Effect request(std::int64_t nowMs) {
-        if (!m_writing.load()) {
+        if (m_writers.load() == 0) {
             m_requested.store(true);
             return Effect::Stopping;
         }
@@ -43,13 +43,15 @@ public:
         return Effect::Deferred;
     }
 
-    // True when the operation must end now: a request outside the write phase, or an urgent one.
+    // True when waits must end now: a request while no pager is being written, or an urgent one.
+    // (Each session decides for itself with PagerLink::stopRequested, which knows whether that
+    // session is writing.)
     bool stopRequested() const {
-        return m_requested.load() && (!m_writing.load() || m_urgent.load());
+        return m_requested.load() && (m_writers.load() == 0 || m_urgent.load());
     }
     // A request was made, whether it is held or not.
     bool pending() const { return m_requested.load(); }
-    bool writing() const { return m_writing.load(); }
+    bool urgent() const { return m_urgent.load(); }
 
     void reset() {
         m_requested.store(false);
@@ -57,11 +59,11 @@ public:
         m_deferredSinceMs.store(-1);
     }
 
-    // The write phase of a programming run; a held request takes effect when it ends.
-    void enterWritePhase() { m_writing.store(true); }
+    // The write phases of the sessions that share this token (one per port).
+    void enterWritePhase() { ++m_writers; }
     void leaveWritePhase() {
-        m_writing.store(false);
-        m_deferredSinceMs.store(-1);
+        if (--m_writers == 0)
+            m_deferredSinceMs.store(-1);
     }
 
     static std::int64_t monotonicMs() {
@@ -73,30 +75,12 @@ public:
 private:
     std::atomic<bool> m_requested{false};
     std::atomic<bool> m_urgent{false};
-    std::atomic<bool> m_writing{false};
+    std::atomic<int> m_writers{0};
     std::atomic<std::int64_t> m_deferredSinceMs{-1};
 };
 
 inline bool stopRequested(const StopToken* token) {
     return token && token->stopRequested();
 }
-
-// Holds the write phase for as long as it lives.
-class WritePhase {
-public:
-    explicit WritePhase(StopToken* token) : m_token(token) {
-        if (m_token)
-            m_token->enterWritePhase();
-    }
-    ~WritePhase() {
-        if (m_token)
-            m_token->leaveWritePhase();
-    }
-    WritePhase(const WritePhase&) = delete;
-    WritePhase& operator=(const WritePhase&) = delete;
-
-private:
-    StopToken* m_token;
-};
 
 } // namespace tarnholm

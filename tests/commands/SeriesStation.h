@@ -85,28 +85,36 @@ struct Folder {
     fs::path log() const { return dir / "series.csv"; }
 };
 
-// A port whose line can be swapped for a fresh pager, and that can be made to fail from a given
-// byte on (a lost link) or to call a hook at a given byte (a stop, a kill).
+// A port whose line can be swapped for a fresh pager, and that calls hooks on every byte (a
+// campaign stops the run there: a signal, a kill, a lost link).
 class BenchPort : public BytePort {
 public:
     std::unique_ptr<sim::SimPort> inner;
-    long bytes = 0; // written and read through this port so far
-    std::function<void(long byte)> atByte;
+    std::function<void(std::uint8_t)> onSent;
+    std::function<void()> onByte;
     bool purge() override { return inner->purge(); }
     bool writeByte(std::uint8_t b) override {
-        tick();
+        if (onSent)
+            onSent(b);
+        if (onByte)
+            onByte();
         return inner->writeByte(b);
     }
     bool readByte(std::uint8_t& b) override {
-        tick();
+        if (onByte)
+            onByte();
         return inner->readByte(b);
     }
+};
 
-private:
-    void tick() {
-        ++bytes;
-        if (atByte)
-            atByte(bytes);
+// The virtual clock, with a hook on every pause.
+class BenchClock : public VirtualClock {
+public:
+    std::function<void(int ms)> onSleep;
+    void sleepMs(int ms) override {
+        VirtualClock::sleepMs(ms);
+        if (onSleep)
+            onSleep(ms);
     }
 };
 
@@ -120,7 +128,7 @@ struct Station {
     NullProgress progress;
     FileContext files{image, state, buffers, prompter, progress};
     EditorModel editor{image, state, prompter};
-    VirtualClock clock;
+    BenchClock clock;
     BenchPort port;
     StopToken stop;
     PagerLink link;
@@ -128,6 +136,8 @@ struct Station {
     std::vector<std::unique_ptr<sim::SimPager>> pagers;
     // Faults for the pager of a given unit on this station (1-based, counted per station).
     std::function<std::vector<sim::Fault>(int nth)> faultsFor;
+    // Anything else about that unit's pager (its ID bytes, its firmware).
+    std::function<void(sim::SimPager&, int nth)> setUp;
     // False ends this station's part before the given unit.
     std::function<bool(int nth)> before;
 
@@ -158,6 +168,8 @@ struct Station {
                               if (faultsFor)
                                   for (const sim::Fault& f : faultsFor(m_units))
                                       pagers.back()->addFault(f);
+                              if (setUp)
+                                  setUp(*pagers.back(), m_units);
                               return true;
                           }};
     }

@@ -445,6 +445,8 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
         std::string text;
         // The pager holds part of the new codeplug: a warning follows the step's own box.
         bool partlyWritten = false;
+        // Another warning after the step's own box.
+        std::string warning = "";
     };
     const std::vector<Case> cases = {
         {"codeplug serial", [](Bench& b) { b.image.setSerialNumber("QKaPAAB123"); }, "",
@@ -475,23 +477,25 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
              b.pager.addFault({FaultKind::Silence, Exchange::Read, 0x01ED});
          },
          "Error", "Programing Fail"},
-        {"firmware too old", [](Bench& b) { b.pager.setFirmwareText("TPS-PAGER  010100"); }, "-",
-         ""},
+        {"firmware too old", [](Bench& b) { b.pager.setFirmwareText("TPS-PAGER  010100"); },
+         "Error", firmwareTooOldText(10100)},
+        // Block 0 went out whole; the pager may have stored it without saying so.
         {"block 0 not completed",
          [](Bench& b) {
              b.pager.addFault({FaultKind::NoCompletion, Exchange::Write, 0x0000});
          },
-         "Error", "Programing Fail"},
+         "Error", "Programing Fail", true},
         {"data block NAK",
          [](Bench& b) {
              b.pager.addFault({FaultKind::Nak, Exchange::Write, 0x0600});
          },
          "Error", "Programing Fail", true},
+        // Every block is written: the pager only did not confirm its restart.
         {"reset never acknowledged",
          [](Bench& b) {
              b.pager.setResetAnswers({{'?'}, {'?'}, {'?'}, {'?'}, {'?'}, {'?'}});
          },
-         "Error", "Programming Fail", true},
+         "Error", "Programming Fail", false, kResetUnconfirmed},
         {"version NAK",
          [](Bench& b) {
              b.pager.addFault({FaultKind::Nak, Exchange::Version});
@@ -552,11 +556,12 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
         if (c.caption == "-") {
             EXPECT_TRUE(b.prompter.boxes.empty());
         } else {
-            ASSERT_EQ(b.prompter.boxes.size(), c.partlyWritten ? 2u : 1u);
+            const std::string warning = c.partlyWritten ? kPartlyWritten : c.warning;
+            ASSERT_EQ(b.prompter.boxes.size(), warning.empty() ? 1u : 2u);
             EXPECT_EQ(b.prompter.boxes[0].text, c.text);
             EXPECT_EQ(b.prompter.boxes[0].caption, c.caption.empty() ? kAppTitle : c.caption);
-            if (c.partlyWritten) {
-                EXPECT_EQ(b.prompter.boxes[1], MessageBox::captioned("Warning", kPartlyWritten));
+            if (!warning.empty()) {
+                EXPECT_EQ(b.prompter.boxes[1], MessageBox::captioned("Warning", warning));
             }
         }
         EXPECT_EQ(r.partlyWritten, c.partlyWritten);
@@ -644,7 +649,7 @@ public:
     StoppingGauge(GaugeLog& log, StopToken& stop, int at) : m_log(log), m_stop(stop), m_at(at) {}
     void setValue(int v) override {
         m_log.setValue(v);
-        if (v >= m_at)
+        if (v >= m_at && !m_stop.pending())
             m_stop.request();
     }
 
@@ -654,30 +659,130 @@ private:
     int m_at;
 };
 
-TEST(ProgramPager, StopDuringTheBlockWritesSaysThePagerIsPartlyWritten) {
+// A stop asked for while block 1 goes out waits for the whole codeplug and the restart: the pager
+// is never left half old, half new. A second request stops at once, and says so.
+TEST(ProgramPager, AStopDuringTheWritesWaitsForThemUnlessAskedTwice) {
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "asked twice" : "asked once");
+        Bench b;
+        StopToken stop;
+        b.link.stop = &stop;
+        // Block 0 ends at about 30 % of the gauge, block 1 at about 60 %.
+        StoppingGauge gauge(b.gauge, stop, 45);
+        struct Twice : Progress {
+            Progress& inner;
+            StopToken& stop;
+            bool second;
+            Twice(Progress& i, StopToken& s, bool t) : inner(i), stop(s), second(t) {}
+            void setValue(int v) override {
+                inner.setValue(v);
+                if (second && v >= 50 && stop.pending())
+                    stop.request();
+            }
+        } progress(gauge, stop, twice);
+        PagerSession session{b.port, b.clock, b.link, b.prompter, progress, {}};
+        const CodeplugImage pagerBefore = b.pager.image();
+        const PagerOutcome r = commands::programPager(b.editor, session);
+        EXPECT_TRUE(r.pagerTouched);
+        EXPECT_TRUE(stop.pending());
+        if (!twice) {
+            EXPECT_TRUE(r.success);
+            EXPECT_FALSE(r.partlyWritten);
+            EXPECT_EQ(b.pager.countOf(Exchange::Reset), 1);
+            EXPECT_EQ(b.boxTexts(), std::vector<std::string>{kProgrammed});
+            // The held stop takes effect as soon as the writes are over.
+            EXPECT_TRUE(stop.stopRequested());
+            continue;
+        }
+        EXPECT_FALSE(r.success);
+        EXPECT_TRUE(r.stopped);
+        EXPECT_TRUE(r.partlyWritten);
+        ASSERT_EQ(b.prompter.boxes.size(), 1u);
+        EXPECT_EQ(b.prompter.boxes[0], MessageBox::captioned("Warning", kPartlyWritten));
+        // Block 0 was stored, block 1 was cut off at a byte boundary and never completed,
+        // nothing after it went out.
+        EXPECT_EQ(b.pager.countOf(Exchange::Write), 1);
+        EXPECT_EQ(b.pager.countOf(Exchange::Reset), 0);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(b.pager.image().byte(i), b.image.byte(i)) << i;
+        for (int i = 256; i < 511; ++i)
+            ASSERT_EQ(b.pager.image().byte(i), pagerBefore.byte(i)) << i;
+        EXPECT_EQ(b.gauge.last(), 0);
+    }
+}
+
+// A run cut off after the header went in leaves the new header pointing at a data block whose
+// trailer is still filler: that is not a later patch, and the pager programs again. A whole block
+// with a later patch version is still refused.
+TEST(ProgramPager, ATornPatchIsNoLaterPatch) {
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole later patch" : "torn patch");
+        Bench b;
+        CodeplugImage held = b.pager.image();
+        const int start = held.dataStart();
+        const int length = held.dataLength() + 16; // the trailer now lies in the filler
+        held.setByte(off::FatEntry + 2, u8(length >> 8));
+        held.setByte(off::FatEntry + 3, u8(length));
+        held.setByte(start + length - 3, 0xFF);
+        ASSERT_LE(start + length, kImageSize);
+        if (whole)
+            held.setWord16(start + length - 2, invertedSum16(held.data() + start, length - 2));
+        held.setByte(off::FatCheck, held.fatCheckComputed());
+        b.pager.loadCodeplug(held);
+        for (int i = 0; i < kImageSize; ++i) // loadCodeplug keeps sums valid: undo that
+            b.pager.poke(i, held.byte(i));
+        ASSERT_TRUE(patchTooNewForProgram(10205, held.byte(start + length - 3)));
+        ASSERT_EQ(dataBlockIntact(b.pager.memory().data() + start, length), whole);
+        const PagerOutcome r = commands::programPager(b.editor, b.session);
+        EXPECT_EQ(r.success, !whole);
+        if (whole) {
+            EXPECT_EQ(b.boxTexts(), std::vector<std::string>{"This pager has been programmed "
+                                                             "with a later\nPatch version. It "
+                                                             "cannot be program by this PPS."});
+        }
+    }
+}
+
+// The ID repair is read back like every other write: a pager that dropped it fails the verify.
+TEST(ProgramPager, VerifyReadsBackTheIdRepair) {
     Bench b;
-    StopToken stop;
-    b.link.stop = &stop;
-    // Block 0 ends at about 30 % of the gauge, block 1 at about 60 %.
-    StoppingGauge gauge(b.gauge, stop, 45);
-    PagerSession session{b.port, b.clock, b.link, b.prompter, gauge, {}};
-    const CodeplugImage pagerBefore = b.pager.image();
-    const PagerOutcome r = commands::programPager(b.editor, session);
+    b.pager.setPagerId(0x0F, 0x0F);
+    b.pager.addFault({FaultKind::LostWrite, Exchange::Write, 0x020C, 0, 0});
+    const PagerOutcome r = commands::programPager(b.editor, b.session, true);
     EXPECT_FALSE(r.success);
-    EXPECT_TRUE(r.stopped);
-    EXPECT_TRUE(r.pagerTouched);
     EXPECT_TRUE(r.partlyWritten);
-    ASSERT_EQ(b.prompter.boxes.size(), 1u);
-    EXPECT_EQ(b.prompter.boxes[0], MessageBox::captioned("Warning", kPartlyWritten));
-    // Block 0 was stored, block 1 was cut off at a byte boundary and never completed, nothing
-    // after it went out.
-    EXPECT_EQ(b.pager.countOf(Exchange::Write), 1);
-    EXPECT_EQ(b.pager.countOf(Exchange::Reset), 0);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(b.pager.image().byte(i), b.image.byte(i)) << i;
-    for (int i = 256; i < 511; ++i)
-        ASSERT_EQ(b.pager.image().byte(i), pagerBefore.byte(i)) << i;
-    EXPECT_EQ(b.gauge.last(), 0);
+    EXPECT_EQ(b.boxTexts(), (std::vector<std::string>{verifyMismatchText("the pager ID", 0x020D),
+                                                      kPartlyWritten}));
+}
+
+// The version label says what the pager now holds while the success box is open.
+TEST(Sequences, TheVersionLabelIsSetBeforeTheSuccessBox) {
+    for (const bool programming : {false, true}) {
+        SCOPED_TRACE(programming ? "program" : "read");
+        Bench b;
+        std::vector<std::string> seen;
+        struct Order : Prompter {
+            std::vector<std::string>& seen;
+            explicit Order(std::vector<std::string>& s) : seen(s) {}
+            Answer show(const MessageBox& box) override {
+                seen.push_back("box " + box.text);
+                return Answer::Ok;
+            }
+        } prompter(seen);
+        PagerSession session{b.port, b.clock, b.link, prompter, b.gauge, {}};
+        session.showVersionLabel = [&](const std::string& label) {
+            seen.push_back("label " + label);
+        };
+        // A read shows the stamp the pager holds, a programming run our own.
+        const std::string stamp =
+            programming ? std::string(kOwnStamp) : b.pager.image().codeplugStampText();
+        const PagerOutcome r = programming ? commands::programPager(b.editor, session)
+                                           : commands::readPager(b.editor, session);
+        ASSERT_TRUE(r.success);
+        EXPECT_EQ(seen, (std::vector<std::string>{
+                            "label " + stamp,
+                            std::string("box ") + (programming ? kProgrammed : kReadOk)}));
+    }
 }
 
 TEST(Sequences, LaterStampShowsThePagerStampInTheLabelWhileTheWarningIsOpen) {

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +98,13 @@ QString applicationTitle() {
     return QString::fromLatin1(kAppTitle);
 }
 
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/tarnholmp-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 std::string aboutText() {
     return std::string("============ Information ============\n\n") + "Version " + "R" +
            "01.02.09" + "\n\n" + "Programmer for POCSAG pagers on the hard-contact interface." +
@@ -123,6 +131,7 @@ TFormUI::TFormUI(TFormUIOptions options, QWidget* parent)
     m_link->stop = &m_stop;
 
     setWindowTitle(applicationTitle());
+    setWindowIcon(programIcon());
     buildMenus();
     buildToolBar();
 

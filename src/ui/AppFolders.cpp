@@ -5,32 +5,43 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <system_error>
+
 namespace tarnholm {
+
+namespace fs = std::filesystem;
 
 namespace {
 
-bool programFolderWritable() {
-    return QFileInfo(QCoreApplication::applicationDirPath()).isWritable();
-}
-
-std::filesystem::path programFolder() {
-    return QCoreApplication::applicationDirPath().toStdString();
+bool writableFolder(const fs::path& folder) {
+    return QFileInfo(QString::fromStdString(folder.string())).isWritable();
 }
 
 } // namespace
 
-std::filesystem::path settingsFolder() {
-    if (programFolderWritable())
-        return programFolder();
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(config);
-    return config.toStdString();
+bool isInstalledProgram(const fs::path& programFolder) {
+    std::error_code ec;
+    return programFolder.filename() == "bin" &&
+           fs::is_directory(programFolder.parent_path() / "share" / "tarnholmp", ec);
 }
 
-std::filesystem::path dialogFolder() {
-    if (programFolderWritable())
-        return programFolder();
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+AppFolders appFolders(const fs::path& programFolder, const fs::path& userConfig,
+                      const fs::path& userDocuments) {
+    if (!isInstalledProgram(programFolder) && writableFolder(programFolder))
+        return {programFolder, programFolder};
+    return {userConfig, userDocuments};
+}
+
+AppFolders runningAppFolders() {
+    const fs::path program = QCoreApplication::applicationDirPath().toStdString();
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(documents).exists())
+        documents = QDir::homePath();
+    AppFolders folders = appFolders(program, config.toStdString(), documents.toStdString());
+    if (folders.settings != program)
+        QDir().mkpath(QString::fromStdString(folders.settings.string()));
+    return folders;
 }
 
 } // namespace tarnholm

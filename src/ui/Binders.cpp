@@ -1,5 +1,7 @@
 #include "Binders.h"
 
+#include "dialogs/FigureLabel.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
@@ -221,7 +223,7 @@ std::unique_ptr<Binder> makeBinder(const FieldRow& row, const QStringList& capti
         binder = std::make_unique<ButtonBinder>(row, new QPushButton(caption, parent), actions);
         break;
     case ControlKind::Label:
-        binder = std::make_unique<LabelBinder>(row, new QLabel(parent));
+        binder = std::make_unique<LabelBinder>(row, new FigureLabel(parent));
         break;
     }
     binder->widget()->setObjectName(name);

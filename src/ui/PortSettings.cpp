@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace tarnholm {
@@ -31,8 +30,11 @@ int leadingInteger(const std::string& text) {
 
 namespace {
 
-// One line of at most four characters; a longer line leaves its rest for the next read.
-std::string readShortLine(const std::string& text, std::size_t& pos) {
+// One line of at most four characters; a longer line leaves its rest for the next read. Nothing
+// when the text has ended before the line begins.
+std::optional<std::string> readShortLine(const std::string& text, std::size_t& pos) {
+    if (pos >= text.size())
+        return std::nullopt;
     std::string line;
     while (pos < text.size() && line.size() < 4) {
         const char c = text[pos];
@@ -58,11 +60,14 @@ std::string readShortLine(const std::string& text, std::size_t& pos) {
 
 PortSettings parseSettings(const std::string& text) {
     std::size_t pos = 0;
-    const int port = leadingInteger(readShortLine(text, pos));
-    const int count = leadingInteger(readShortLine(text, pos));
+    const int port = leadingInteger(readShortLine(text, pos).value_or(std::string()));
+    const std::optional<std::string> countLine = readShortLine(text, pos);
     PortSettings s;
-    s.port = port >= 1 && port <= kPortCount ? port : kDefaultPort;
-    s.visibleCount = count;
+    if (port < 1 || port > kPortCount)
+        return s; // no usable port: the file as a whole is not used
+    s.port = port;
+    if (countLine)
+        s.visibleCount = leadingInteger(*countLine);
     return s;
 }
 
@@ -85,19 +90,57 @@ bool writeText(const fs::path& path, const std::string& text) {
 
 } // namespace
 
+std::optional<std::string> settingsFileProblem(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status))
+        return std::nullopt;
+    switch (status.type()) {
+    case fs::file_type::regular:
+        break;
+    case fs::file_type::directory:
+        return "it is a folder";
+    case fs::file_type::fifo:
+        return "it is a FIFO";
+    case fs::file_type::character:
+    case fs::file_type::block:
+        return "it is a device";
+    default:
+        return "it is not an ordinary file";
+    }
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+        return "its size cannot be found";
+    if (size > kSettingsFileLimit)
+        return "it holds " + std::to_string(size) + " bytes, far more than two short lines";
+    return std::nullopt;
+}
+
 SettingsLoad loadOrCreateSettings(const fs::path& dir) {
     SettingsLoad result;
     const fs::path path = dir / kSettingsFileName;
+    const std::string defaults = "; port " + std::to_string(kDefaultPort) + " and " +
+                                 std::to_string(kDefaultVisiblePorts) +
+                                 " port items are used for this run.";
+    if (const std::optional<std::string> problem = settingsFileProblem(path)) {
+        // Never opened: a FIFO would block the window, a device or a huge file would be read
+        // without end.
+        result.error =
+            "The settings file " + path.string() + " is not read: " + *problem + defaults;
+        return result;
+    }
     std::error_code ec;
     if (fs::exists(path, ec)) {
         std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            result.error = "Cannot read the settings file " + path.string();
+        std::string text(kSettingsBytesRead, '\0');
+        if (in)
+            in.read(text.data(), std::streamsize(text.size()));
+        if (!in && !in.eof()) {
+            result.error = "Cannot read the settings file " + path.string() + defaults;
             return result;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        result.settings = parseSettings(text.str());
+        text.resize(std::size_t(in.gcount()));
+        result.settings = parseSettings(text);
         return result;
     }
     if (!writeText(path, formatSettings(result.settings))) {
@@ -113,6 +156,8 @@ RewriteStatus rewriteSettings(const fs::path& dir, const PortSettings& settings)
     std::error_code ec;
     if (!fs::exists(path, ec))
         return RewriteStatus::NoFile;
+    if (settingsFileProblem(path))
+        return RewriteStatus::Failed;
     return writeText(path, formatSettings(settings)) ? RewriteStatus::Written
                                                      : RewriteStatus::Failed;
 }

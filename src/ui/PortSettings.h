@@ -3,6 +3,8 @@
 // and how many port items the Setup menu lists. The file "TarnholmP.ini" has no sections or keys:
 // two decimal lines, the selected port number and the visible port count, each ended by CR LF.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +14,10 @@ namespace tarnholm {
 constexpr const char* kSettingsFileName = "TarnholmP.ini";
 constexpr int kDefaultPort = 1;
 constexpr int kDefaultVisiblePorts = 16;
+// The most the two lines can take: four characters and a line break (CR LF) each.
+constexpr std::size_t kSettingsBytesRead = 12;
+// A file larger than this is no settings file of ours: it is neither read nor rewritten.
+constexpr std::uintmax_t kSettingsFileLimit = 64 * 1024;
 
 struct PortSettings {
     int port = kDefaultPort;                 // 1..256
@@ -24,7 +30,9 @@ int leadingInteger(const std::string& text);
 
 // Reads the file's text. Each line is taken as at most four characters; the rest of a longer line
 // is read as the next line. A first line that names no port 1..256 (an empty or broken file) gives
-// the default port; the visible count is kept as read (a missing line counts 0).
+// both defaults, port 1 and 16 items, so that such a file never leaves the Setup menu empty and a
+// port choice never writes a count of 0 back. A missing second line gives 16 items; a second line
+// that is there is kept as read.
 PortSettings parseSettings(const std::string& text);
 
 // The file's text for the settings: "port\r\ncount\r\n".
@@ -39,13 +47,20 @@ struct SettingsLoad {
     std::string error;    // the file could not be read or created (the defaults are in force)
 };
 
-// The file in dir: read it, or create it with the defaults when it does not exist.
+// Why the entry at path is not read or written as the settings file (a FIFO, a device, a folder,
+// a file larger than kSettingsFileLimit), or nothing when it is an ordinary file of a fitting size
+// or does not exist. Links are followed.
+std::optional<std::string> settingsFileProblem(const std::filesystem::path& path);
+
+// The file in dir: read it, or create it with the defaults when it does not exist. Only the bytes
+// the two lines can take are read, and an entry settingsFileProblem refuses is not opened at all:
+// the defaults are in force and error says why.
 SettingsLoad loadOrCreateSettings(const std::filesystem::path& dir);
 
 enum class RewriteStatus { Written, NoFile, Failed };
 
 // A port choice: the file is rewritten with both lines only when it still exists; a file deleted
-// during the run is not created again.
+// during the run is not created again. An entry settingsFileProblem refuses is left alone (Failed).
 RewriteStatus rewriteSettings(const std::filesystem::path& dir, const PortSettings& settings);
 
 // Port menu item of port n (1..256): object name "UseCOMn", caption "Use COM n", and the

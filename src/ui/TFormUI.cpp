@@ -16,15 +16,18 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -71,6 +74,31 @@ private:
     std::function<void()> m_mirror;
 };
 
+// The tool bar's captions keep their blanks (the Load button's are what make it as wide as the
+// others' text); the icon is drawn right beside the words and the pair centred in the button, so
+// every icon sits next to its label.
+class ToolCaptionStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (element != CE_ToolButtonLabel || !tool ||
+            tool->toolButtonStyle != Qt::ToolButtonTextBesideIcon || tool->icon.isNull()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionToolButton label(*tool);
+        label.text = tool->text.trimmed();
+        // The icon, the 4 pixels the style puts after it, the words and a pixel to spare.
+        const int width =
+            std::min(tool->rect.width(), tool->iconSize.width() + 4 +
+                                             tool->fontMetrics.horizontalAdvance(label.text) + 2);
+        label.rect.setLeft(tool->rect.left() + (tool->rect.width() - width) / 2);
+        label.rect.setWidth(width);
+        QProxyStyle::drawControl(element, &label, painter, widget);
+    }
+};
+
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -95,6 +123,13 @@ QString codeplugFileFilter() {
 
 QString applicationTitle() {
     return QString::fromLatin1(kAppTitle);
+}
+
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/tarnholmp-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 std::string aboutText() {
@@ -123,6 +158,7 @@ TFormUI::TFormUI(TFormUIOptions options, QWidget* parent)
     m_link->stop = &m_stop;
 
     setWindowTitle(applicationTitle());
+    setWindowIcon(programIcon());
     buildMenus();
     buildToolBar();
 
@@ -157,8 +193,9 @@ TFormUI::TFormUI(TFormUIOptions options, QWidget* parent)
     m_gauge->setValue(0);
     m_gauge->setTextVisible(false);
     m_gauge->setFixedHeight(14);
+    // Blue on the button face, a muted blue that sits with the grey controls.
     QPalette gaugePalette = m_gauge->palette();
-    gaugePalette.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    gaugePalette.setColor(QPalette::Highlight, QColor(0x3d, 0x6f, 0xb0));
     m_gauge->setPalette(gaugePalette);
     column->addWidget(m_gauge);
 
@@ -271,7 +308,7 @@ QWidget* TFormUI::buildPage0() {
     g->setContentsMargins(6, 2, 6, 4);
     g->setHorizontalSpacing(8);
     g->setVerticalSpacing(2);
-    const QStringList headers = {"",     "Address", "No Def.", "VIB",        "BEEP", "Voice", "LED",
+    const QStringList headers = {"",     "Address", "D-Alert", "VIB",        "BEEP", "Voice", "LED",
                                  "Time", "Cadence", "Repeat",  "Alert time", "",     "I-D"};
     for (int c = 0; c < headers.size(); ++c) {
         auto* h = captionLabel(headers[c], "lblHeader" + QString::number(c), codes);
@@ -341,6 +378,7 @@ QWidget* TFormUI::buildPage1() {
         auto* g = new QGridLayout(box);
         g->setContentsMargins(6, 2, 6, 4);
         g->setVerticalSpacing(3);
+        g->setHorizontalSpacing(12); // the captions' column keeps clear of the fields
         int r = 0;
         if (stem == "OutofRange") {
             g->addWidget(captionLabel("Out of Range Timer (sec):", "lblOutofRangeTimer", box), r,
@@ -523,6 +561,8 @@ void TFormUI::buildToolBar() {
     m_toolBar->setFloatable(false);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    auto* captionStyle = new ToolCaptionStyle;
+    captionStyle->setParent(this);
     struct Tool {
         const char* name;
         const char* caption;
@@ -553,6 +593,7 @@ void TFormUI::buildToolBar() {
         QWidget* button = m_toolBar->widgetForAction(a);
         button->setObjectName(t.name);
         button->setMinimumSize(120, 36);
+        button->setStyle(captionStyle);
         m_commandActions.push_back(a);
         if (std::string(t.name) == "ToolButton2")
             m_saveActions.push_back(a);

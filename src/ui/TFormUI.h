@@ -27,6 +27,7 @@
 #include <vector>
 
 class QAction;
+class QIcon;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -194,6 +195,8 @@ private:
 QString codeplugFileFilter();
 // The window caption and application title.
 QString applicationTitle();
+// The program's icon (the menu entry's), at every size the package ships.
+QIcon programIcon();
 // The About box's text.
 std::string aboutText();
 

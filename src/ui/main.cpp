@@ -9,7 +9,10 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +56,78 @@ void addOptions(QCommandLineParser& parser) {
 
 } // namespace
 
+namespace {
+
+// The one line a start without a display prints, instead of the toolkit's abort.
+void needsADisplay(const std::string& why) {
+    std::fprintf(stderr,
+                 "TarnholmP: the window needs a display (%s); without one use tarnholm-cli, "
+                 "which reads, programs and edits pagers in a terminal (tarnholm-cli --help)\n",
+                 why.c_str());
+}
+
+// Whether a platform was chosen on the command line (-platform NAME, --platform NAME).
+bool platformChosen(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-platform" || a == "--platform" || a.rfind("-platform=", 0) == 0 ||
+            a.rfind("--platform=", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// On X11 and Wayland systems a window needs DISPLAY or WAYLAND_DISPLAY, unless another platform
+// (offscreen, vnc, ...) was chosen. Empty: a display may be there.
+std::string missingDisplay(int argc, char** argv) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || platformChosen(argc, argv) ||
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return {};
+    return "DISPLAY and WAYLAND_DISPLAY are not set";
+#else
+    (void)argc;
+    (void)argv;
+    return {};
+#endif
+}
+
+// While the application object is made, the toolkit's messages are held back: a display that
+// is named but cannot be reached ends in the toolkit's fatal message, which becomes our one
+// line and exit status 1. Messages of a start that succeeds are passed on afterwards.
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+std::vector<HeldMessage> g_heldMessages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void holdStartMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        const QByteArray display = qgetenv("DISPLAY");
+        needsADisplay(display.isEmpty() ? std::string("it cannot be opened")
+                                        : "\"" + display.toStdString() + "\" cannot be opened");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    g_heldMessages.push_back({type, context.category ? context.category : "", text});
+}
+
+void passHeldMessagesOn() {
+    qInstallMessageHandler(g_previousHandler);
+    for (const HeldMessage& m : g_heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, m.category.c_str());
+        if (g_previousHandler)
+            g_previousHandler(m.type, context, m.text);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(m.text));
+    }
+    g_heldMessages.clear();
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     // --version and --help answer without a display.
     {
@@ -74,9 +149,19 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (const std::string why = missingDisplay(argc, argv); !why.empty()) {
+        needsADisplay(why);
+        return 1;
+    }
+    g_previousHandler = qInstallMessageHandler(holdStartMessages);
     TarnholmApplication app(argc, argv);
+    passHeldMessagesOn();
     QCoreApplication::setApplicationName("TarnholmP");
     QCoreApplication::setApplicationVersion("R01.02.09");
+    // Task switchers and docks group the window with its menu entry (and on X11 its WM_CLASS
+    // "TarnholmP" matches the entry's StartupWMClass).
+    QGuiApplication::setDesktopFileName("org.tarnholmp.TarnholmP");
+    QApplication::setWindowIcon(tarnholm::programIcon());
 
     QCommandLineParser parser;
     addOptions(parser);
@@ -85,9 +170,10 @@ int main(int argc, char** argv) {
     tarnholm::configurePatches(tarnholm::startupPatchStore(
         parser.isSet("test-patches"), QCoreApplication::applicationDirPath().toStdString()));
 
+    const tarnholm::AppFolders folders = tarnholm::runningAppFolders();
     tarnholm::TFormUIOptions options;
-    options.settingsDir = tarnholm::settingsFolder();
-    options.dialogDir = tarnholm::dialogFolder();
+    options.settingsDir = folders.settings;
+    options.dialogDir = folders.dialogs;
     if (parser.isSet("port"))
         options.portOverride = parser.value("port").toStdString();
 

@@ -6,13 +6,17 @@
 #include "ui/dialogs/TFormEditor.h"
 #include "ui/dialogs/TFormHelp.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -117,9 +121,75 @@ TEST(TFormEditor, ShowsTheSetAreaUnderTheControlNames) {
     EXPECT_EQ(QApplication::focusWidget(), d.edit("edtSetTime"));
     EXPECT_EQ(d.find<QLabel>("lblSetHelp")->text(),
               "Enter the pager Time for Set C (Numeric, 1-99)");
-    EXPECT_GE(d.dialog.width(), 560);
-    EXPECT_GE(d.dialog.height(), 494);
+    EXPECT_EQ(d.dialog.size(), QSize(560, 494));
     d.dialog.done(0);
+}
+
+// The original's client area holds everything: with either group shown or hidden, every visible
+// text has the room it needs inside the dialog, and the widest hint fits its two lines.
+TEST(TFormEditor, EverythingFitsTheOriginalClientArea) {
+    for (const bool extendId : {true, false})
+        for (const bool voice : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "Extend ID " << extendId << ", voice " << voice);
+            SetDialog d;
+            d.show(extendId, voice);
+            EXPECT_EQ(d.dialog.size(), QSize(560, 494));
+            d.edit("edtSetLED1Cadence")->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            auto* hint = d.find<QLabel>("lblSetHelp");
+            ASSERT_TRUE(hint->text().startsWith("Enter the pager LED1 Cadence"));
+            EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+            int checked = 0;
+            for (QWidget* c : d.dialog.findChildren<QWidget*>()) {
+                if (!c->isVisible())
+                    continue;
+                QString text;
+                if (auto* label = qobject_cast<QLabel*>(c); label && !label->wordWrap())
+                    text = label->text();
+                else if (auto* button = qobject_cast<QAbstractButton*>(c))
+                    text = button->text();
+                else if (auto* group = qobject_cast<QGroupBox*>(c))
+                    text = group->title();
+                else if (qobject_cast<QComboBox*>(c) || qobject_cast<QLineEdit*>(c))
+                    text = c->objectName();
+                else
+                    continue;
+                ++checked;
+                const QSize need = qobject_cast<QLineEdit*>(c) ? c->minimumSize() : c->sizeHint();
+                EXPECT_GE(c->width(), need.width()) << text.toStdString();
+                EXPECT_GE(c->height(), need.height()) << text.toStdString();
+                const QRect r(c->mapTo(&d.dialog, QPoint(0, 0)), c->size());
+                EXPECT_TRUE(d.dialog.rect().contains(r)) << text.toStdString();
+            }
+            EXPECT_GT(checked, extendId ? 60 : 12);
+            // The cadence edits show all sixteen digits.
+            for (const char* name : {"edtSetLED1Cadence", "edtSetLED2Cadence"}) {
+                QLineEdit* e = d.edit(name);
+                EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(e->text()) + 12) << name;
+            }
+            d.dialog.done(0);
+        }
+}
+
+// Every opening puts the dialog in the same place, centred on the screen.
+TEST(TFormEditor, EveryOpeningIsCentredAlike) {
+    SetDialog d;
+    QRect first;
+    const auto guard = closeModalsLater();
+    for (int opening = 0; opening < 2; ++opening) {
+        whenModal(&d.dialog, [&] {
+            const QRect g = d.dialog.geometry();
+            if (opening == 0)
+                first = g;
+            else
+                EXPECT_EQ(g, first);
+            const QPoint screenCentre = d.dialog.screen()->geometry().center();
+            EXPECT_LE((g.center() - screenCentre).manhattanLength(), 2)
+                << g.center().x() << "," << g.center().y();
+            d.dialog.done(0);
+        });
+        d.dialog.openSet(kCodeC, true, true, false);
+    }
 }
 
 TEST(TFormEditor, GroupsAndStayOn) {
@@ -297,6 +367,8 @@ TEST(TFormHelp, ShowsTheTextModallyAndEmptiesItAfterwards) {
     bool modal = false;
     QPoint centre;
     bool fixedPitch = false;
+    bool scrollBarShown = true;
+    QColor background;
     const auto guard = closeModalsLater();
     whenModal(&help, [&] {
         modal = QApplication::activeModalWidget() == &help;
@@ -304,6 +376,9 @@ TEST(TFormHelp, ShowsTheTextModallyAndEmptiesItAfterwards) {
         centre = help.frameGeometry().center();
         auto* rich = help.findChild<QTextEdit*>("RichEditHelp");
         fixedPitch = rich && rich->isReadOnly() && QFontInfo(rich->font()).fixedPitch();
+        // A short topic shows no scroll bar, on a text box's usual background.
+        scrollBarShown = rich && rich->verticalScrollBar()->isVisible();
+        background = rich ? rich->palette().color(QPalette::Base) : QColor();
         QTest::keyClick(&help, Qt::Key_Escape);
     });
     help.showText(text);
@@ -311,6 +386,8 @@ TEST(TFormHelp, ShowsTheTextModallyAndEmptiesItAfterwards) {
     EXPECT_EQ(help.windowTitle(), "Help");
     EXPECT_EQ(shown.toStdString(), text); // "<Time-5ms>" is text, not markup
     EXPECT_TRUE(fixedPitch);
+    EXPECT_FALSE(scrollBarShown);
+    EXPECT_EQ(background, QApplication::palette().color(QPalette::Base));
     EXPECT_LE((centre - main.frameGeometry().center()).manhattanLength(), 2);
     EXPECT_TRUE(help.text().isEmpty());
     EXPECT_FALSE(help.isVisible());

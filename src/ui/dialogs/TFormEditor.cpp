@@ -1,5 +1,6 @@
 #include "TFormEditor.h"
 
+#include "FigureLabel.h"
 #include "TFormHelp.h"
 #include "editor/HelpTopics.h"
 
@@ -14,8 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionComplex>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -38,10 +41,39 @@ private:
     std::string m_control;
 };
 
-QGroupBox* smallGroup(const QString& title, QWidget* content, QWidget* parent) {
+// Group boxes whose content sits right under the title. The dialog keeps the original's client
+// area, 560 x 494; at this platform's font its sixteen rows of titled groups fit only so.
+class CompactGroupStyle : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        QRect r = QProxyStyle::subControlRect(control, option, part, widget);
+        if (control == CC_GroupBox && part == SC_GroupBoxContents) {
+            r.setTop(option->rect.top() + option->fontMetrics.height() + 2);
+            r.setBottom(option->rect.bottom() - 2);
+        }
+        return r;
+    }
+    // As wide as the title needs (the title is drawn at the frame's left edge).
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        if (type == CT_GroupBox)
+            return size + QSize(6, 0);
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+};
+
+QStyle* compactGroupStyle(QObject* owner) {
+    auto* style = new CompactGroupStyle;
+    style->setParent(owner);
+    return style;
+}
+
+QGroupBox* smallGroup(const QString& title, QWidget* content, QStyle* style, QWidget* parent) {
     auto* group = new QGroupBox(title, parent);
+    group->setStyle(style);
     auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(4, 0, 4, 2);
+    layout->setContentsMargins(2, 0, 2, 0);
     layout->addWidget(content);
     return group;
 }
@@ -73,7 +105,7 @@ TFormEditor::TFormEditor(SetEditorModel& model, Prompter& prompter, QWidget* par
     connect(help, &QAction::triggered, this, &TFormEditor::showHelp);
     addAction(help);
 
-    // The original client size, grown where the platform's font needs more room.
+    // The original client size; only a larger font than the platform's usual one makes it grow.
     const QSize client = layout()->totalMinimumSize().expandedTo(QSize(560, 494));
     setFixedSize(client);
 }
@@ -122,7 +154,7 @@ void TFormEditor::buildControls() {
             break;
         }
         case SetControlKind::Label:
-            w = new QLabel(this);
+            w = new FigureLabel(this);
             break;
         case SetControlKind::Button: {
             auto* button = new QPushButton(qs(m_model.text(r.name)), this);
@@ -144,69 +176,82 @@ void TFormEditor::buildControls() {
     connect(static_cast<QPushButton*>(control("btnHelp")), &QPushButton::clicked, this,
             &TFormEditor::showHelp);
 
-    // Layout: the flash settings and the voice segment on top, the sixteen IDs in two columns,
-    // the hint line and the two buttons at the bottom.
+    // Layout: the flash settings on top, the sixteen IDs in two columns, the hint line, and the
+    // voice segment beside the two buttons at the bottom (beside the flash settings, where the
+    // original has it, it would not fit the client area at this platform's font).
+    QStyle* compact = compactGroupStyle(this);
     auto* flash = new QGroupBox("Post Alert LED Flash Settings", this);
+    flash->setStyle(compact);
     auto* flashRow = new QHBoxLayout(flash);
-    flashRow->setContentsMargins(4, 2, 4, 4);
+    flashRow->setContentsMargins(4, 0, 4, 2);
     flashRow->setSpacing(4);
-    flashRow->addWidget(smallGroup("Time-5ms", control("edtSetTime"), flash), 1);
-    flashRow->addWidget(smallGroup("LED1 Cadence", control("edtSetLED1Cadence"), flash), 4);
-    flashRow->addWidget(smallGroup("LED2 Cadence", control("edtSetLED2Cadence"), flash), 4);
-    flashRow->addWidget(smallGroup("Repeat cnt", control("edtSetRepeat"), flash), 1);
-    flashRow->addWidget(smallGroup("Flash time", control("lblSetAlerttime"), flash), 2);
+    flashRow->addWidget(smallGroup("Time-5ms", control("edtSetTime"), compact, flash), 1);
+    flashRow->addWidget(smallGroup("LED1 Cadence", control("edtSetLED1Cadence"), compact, flash),
+                        3);
+    flashRow->addWidget(smallGroup("LED2 Cadence", control("edtSetLED2Cadence"), compact, flash),
+                        3);
+    flashRow->addWidget(smallGroup("Repeat cnt", control("edtSetRepeat"), compact, flash), 1);
+    flashRow->addWidget(smallGroup("Flash time", control("lblSetAlerttime"), compact, flash), 1);
     for (auto [name, digits] : {std::pair{"edtSetTime", 2}, std::pair{"edtSetLED1Cadence", 16},
                                 std::pair{"edtSetLED2Cadence", 16}, std::pair{"edtSetRepeat", 2}}) {
         auto* edit = static_cast<QLineEdit*>(control(name));
-        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QString(digits + 1, '0')) + 10);
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QString(digits, '0')) + 14);
     }
+    // The widest flash time; its leading blanks hang left of the label.
     control("lblSetAlerttime")
         ->setMinimumWidth(
-            control("lblSetAlerttime")->fontMetrics().horizontalAdvance("784.08 Sec.    "));
+            control("lblSetAlerttime")->fontMetrics().horizontalAdvance("784.08 Sec."));
 
     auto* voice = static_cast<QGroupBox*>(control("gpbSetVoiceSegment"));
+    voice->setStyle(compact);
     auto* voiceLayout = new QVBoxLayout(voice);
-    voiceLayout->setContentsMargins(4, 2, 4, 4);
+    voiceLayout->setContentsMargins(4, 0, 4, 2);
     voiceLayout->addWidget(control("cboSetVoiceSegment"));
 
     auto* ids = static_cast<QGroupBox*>(control("gpbExtendID"));
+    ids->setStyle(compact);
     auto* grid = new QGridLayout(ids);
-    grid->setContentsMargins(6, 2, 6, 4);
-    grid->setHorizontalSpacing(6);
+    grid->setContentsMargins(4, 0, 4, 2);
+    grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(0);
     for (int id = 0; id < 16; ++id) {
         const int row = id % 8;
         const int col = (id / 8) * 4;
         const QString digit = QString::number(id, 16).toUpper();
         grid->addWidget(control(extendIdLabelName(id)), row, col);
-        grid->addWidget(smallGroup("Extend ID" + digit, control(extendIdCheckName(id)), ids), row,
-                        col + 1);
-        grid->addWidget(smallGroup("Extend ID function", control(extendIdListName(id)), ids), row,
-                        col + 2);
+        grid->addWidget(
+            smallGroup("Extend ID" + digit, control(extendIdCheckName(id)), compact, ids), row,
+            col + 1);
+        grid->addWidget(
+            smallGroup("Extend ID function", control(extendIdListName(id)), compact, ids), row,
+            col + 2);
     }
     // The lists take the room left; a gap between the two columns.
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(6, 1);
     grid->setColumnMinimumWidth(3, 12);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(flash);
-    top->addWidget(voice, 1);
+    // The hint line has room for two lines: the cadences' hints are wider than the dialog.
+    auto* hint = static_cast<QLabel*>(control("lblSetHelp"));
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    hint->setFixedHeight(2 * hint->fontMetrics().lineSpacing());
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(control("btnHelp"));
-    buttons->addWidget(control("btnExit"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(voice);
+    bottom->addStretch(1);
+    bottom->addWidget(control("btnHelp"), 0, Qt::AlignBottom);
+    bottom->addWidget(control("btnExit"), 0, Qt::AlignBottom);
 
     auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(8, 6, 8, 6);
-    main->setSpacing(4);
-    main->addLayout(top);
+    main->setContentsMargins(6, 4, 6, 6);
+    main->setSpacing(3);
+    main->addWidget(flash);
     main->addWidget(ids, 1);
     // With the ID group hidden the room left stays below the flash settings, not inside them.
     main->addStretch(0);
-    main->addWidget(control("lblSetHelp"));
-    main->addLayout(buttons);
+    main->addWidget(hint);
+    main->addLayout(bottom);
 }
 
 QWidget* TFormEditor::control(const std::string& name) const {
@@ -254,9 +299,14 @@ void TFormEditor::showHelp() {
 }
 
 void TFormEditor::showEvent(QShowEvent* event) {
+    // Centred on the screen alike at every opening: the client area is placed, since the frame a
+    // window manager adds is not known before the first opening (placing the frame would put a
+    // later opening a title bar lower than the first).
     if (QScreen* screen = this->screen()) {
         const QRect s = screen->geometry();
-        move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
+        setGeometry(
+            QRect(QPoint(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2),
+                  size()));
     }
     setWindowTitle(qs(m_model.caption()));
     QDialog::showEvent(event);

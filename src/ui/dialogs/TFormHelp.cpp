@@ -43,11 +43,10 @@ TFormHelp::TFormHelp(QWidget* parent) : QDialog(parent) {
     m_richEditHelp->setReadOnly(true);
     m_richEditHelp->setAcceptRichText(false);
     m_richEditHelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_richEditHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A scroll bar only for a topic longer than the box; the text on the usual white of a text box
+    // (a grey one reads as disabled).
+    m_richEditHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_richEditHelp->setFont(helpFont());
-    QPalette pal = m_richEditHelp->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::Midlight));
-    m_richEditHelp->setPalette(pal);
 
     // Hidden menu item: Escape closes the window.
     auto* esc = new QAction("Esc", this);

@@ -168,6 +168,11 @@ public:
         m_counts.pausedMs += std::max(ms, 0);
         m_clock.sleepMs(ms);
     }
+    void holdMs(int ms) override {
+        ++m_counts.pauses;
+        m_counts.pausedMs += std::max(ms, 0);
+        m_clock.holdMs(ms);
+    }
     std::int64_t ticksMs() override { return m_clock.ticksMs(); }
     void letEventsRun() override { m_clock.letEventsRun(); }
 

@@ -81,15 +81,23 @@ namespace {
 class ProgressBoard {
 public:
     ProgressBoard(std::vector<std::string> names, bool quiet)
-        : m_names(std::move(names)), m_percent(m_names.size(), 0),
-          m_tty(isatty(STDERR_FILENO) && !quiet) {}
+        : m_names(std::move(names)), m_percent(m_names.size(), 0), m_step(m_names.size(), 0),
+          m_tty(isatty(STDERR_FILENO)), m_quiet(quiet) {}
 
+    // On a terminal the port's bar moves; otherwise (a log, a pipe) a line at every tenth.
     void set(std::size_t port, int percent) {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_percent[port] == percent)
+        if (m_percent[port] == percent || m_quiet)
             return;
         m_percent[port] = percent;
-        redraw();
+        if (m_tty) {
+            redraw();
+        } else if (percent / 10 != m_step[port]) {
+            m_step[port] = percent / 10;
+            if (percent > 0)
+                std::fprintf(stderr, "tarnholm-cli program: %s %d%%\n", m_names[port].c_str(),
+                             percent);
+        }
     }
     // Prints whole lines above the board.
     template <typename Print> void print(Print&& printLines) {
@@ -105,7 +113,7 @@ public:
 
 private:
     void redraw() {
-        if (!m_tty)
+        if (!m_tty || m_quiet)
             return;
         if (m_drawn)
             std::fprintf(stderr, "\x1b[%zuA", m_names.size());
@@ -122,7 +130,9 @@ private:
     std::mutex m_mutex;
     std::vector<std::string> m_names;
     std::vector<int> m_percent;
+    std::vector<int> m_step;
     bool m_tty;
+    bool m_quiet;
     bool m_drawn = false;
 };
 

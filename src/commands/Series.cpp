@@ -369,6 +369,9 @@ UnitResult runUnit(Run& run, SeriesPort& port, const Grant& grant) {
         e.file = entry.file;
         if (e.serialNumber.empty())
             e.serialNumber = entry.serialNumber;
+        // A port that could not be opened says so through its own boxes, before the unit's.
+        if (e.message.empty() && !r.outcome.success && !r.outcome.allWritten)
+            e.message = "The port " + port.name + " could not be opened.";
         return e;
     }();
     std::string error;

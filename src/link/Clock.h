@@ -11,6 +11,8 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual void sleepMs(int ms) = 0;
+    // A pause that a stop does not cut short (the line must stay quiet for it).
+    virtual void holdMs(int ms) { sleepMs(ms); }
     virtual std::int64_t ticksMs() = 0;
     // Lets pending window messages (paint, timers; never user input) run once.
     virtual void letEventsRun() {}

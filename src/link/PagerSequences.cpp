@@ -70,6 +70,8 @@ const char* const Programmed = "Codeplug  Programmed  Successfully!";
 } // namespace msg
 
 constexpr int kStepPauseMs = 100;
+// A pager drops a command it has received only in part after this long without a byte.
+constexpr int kPagerIdleResetMs = 1200;
 constexpr u16 kPagerIdAddress = 0x020C;
 constexpr u16 kConsistencyAddress = 0x002E;
 constexpr u16 kBandAddress = 0x01EC;
@@ -164,12 +166,17 @@ public:
     // The operation was asked to stop: say what state the pager is in.
     bool stopped() {
         out.stopped = true;
-        if (out.allWritten)
+        if (out.allWritten) {
             resetUnconfirmed();
-        else if (out.pagerTouched)
+        } else if (out.pagerTouched) {
+            // The write was cut off in the middle of a frame: the pager still waits for the rest
+            // and would take the next program's first command for it. Keeping the line quiet lets
+            // it drop the frame, so the pager can be programmed again at once.
+            s.clock.holdMs(kPagerIdleResetMs);
             partlyWritten();
-        else
+        } else {
             plain(kStoppedUntouched);
+        }
         return false;
     }
     void partlyWritten() {

@@ -14,6 +14,14 @@ RealClock::RealClock(const StopToken* stop) : m_stop(stop) {
 }
 
 void RealClock::sleepMs(int ms) {
+    pause(ms, true);
+}
+
+void RealClock::holdMs(int ms) {
+    pause(ms, false);
+}
+
+void RealClock::pause(int ms, bool stoppable) {
     if (ms <= 0)
         return;
     // The deadline is kept in nanoseconds. A sleep wakes late by the timer slack plus the
@@ -24,7 +32,7 @@ void RealClock::sleepMs(int ms) {
     for (;;) {
         if (m_hook)
             m_hook();
-        if (stopRequested(m_stop))
+        if (stoppable && stopRequested(m_stop))
             return;
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Steady::now());
         if (left.count() <= 0)

@@ -16,6 +16,7 @@ class RealClock : public Clock {
 public:
     explicit RealClock(const StopToken* stop = nullptr);
     void sleepMs(int ms) override;
+    void holdMs(int ms) override;
     std::int64_t ticksMs() override;
     void letEventsRun() override;
 
@@ -29,6 +30,7 @@ public:
 private:
     using Steady = std::chrono::steady_clock;
     Steady::time_point m_start = Steady::now();
+    void pause(int ms, bool stoppable);
     const StopToken* m_stop = nullptr;
     std::function<void()> m_hook;
 };

@@ -64,4 +64,9 @@ void TracingClock::sleepMs(int ms) {
     m_clock.sleepMs(ms);
 }
 
+void TracingClock::holdMs(int ms) {
+    m_log.pause(ms);
+    m_clock.holdMs(ms);
+}
+
 } // namespace tarnholm

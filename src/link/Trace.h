@@ -68,6 +68,7 @@ class TracingClock : public Clock {
 public:
     TracingClock(Clock& clock, TraceLog& log) : m_clock(clock), m_log(log) {}
     void sleepMs(int ms) override;
+    void holdMs(int ms) override;
     std::int64_t ticksMs() override { return m_clock.ticksMs(); }
     void letEventsRun() override { m_clock.letEventsRun(); }
 

@@ -507,8 +507,6 @@ int runProgram(const QStringList& args) {
     request.verify = parser.isSet("verify");
     if (seriesRequested(parser)) {
         // One port or several: one thread and one session per port, the same run either way.
-        if (options.json)
-            return parser.usageError("a series writes its log, not --json");
         if (parser.values("port").size() > 1 && parser.isSet("trace"))
             return parser.usageError("several --port take no --trace");
         std::vector<std::unique_ptr<PortBench>> benches;
@@ -524,7 +522,7 @@ int runProgram(const QStringList& args) {
                 return Failed;
             benches.push_back(std::move(bench));
         }
-        return runProgramSeries(parser, request, benches, options.quiet);
+        return runProgramSeries(parser, request, benches, options.quiet, options.json);
     }
     if (parser.values("port").size() > 1)
         return parser.usageError("several --port need --series");

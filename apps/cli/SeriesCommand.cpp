@@ -6,6 +6,7 @@
 
 #include "CliFiles.h"
 #include "CliPrompter.h"
+#include "JsonResult.h"
 #include "RawArguments.h"
 
 #include "commands/FileLock.h"
@@ -188,8 +189,35 @@ std::string runIdNow() {
 
 } // namespace
 
+namespace {
+
+// A ledger record as JSON: what a script needs to know about one unit.
+QJsonObject unitJson(const commands::SeriesLogEntry& e) {
+    QJsonObject codes;
+    for (int k = 0; k < kCodeCount; ++k)
+        if (!e.capcodes[std::size_t(k)].empty())
+            codes.insert(QString(QChar('A' + k)), QString::fromStdString(e.capcodes[std::size_t(k)]));
+    return QJsonObject{{"unit", QString::fromStdString(e.unit)},
+                       {"port", QString::fromStdString(e.port)},
+                       {"serial", QString::fromStdString(e.serialNumber)},
+                       {"firmware", QString::fromStdString(e.firmware)},
+                       {"addresses", codes},
+                       {"result", QString::fromStdString(e.result)},
+                       {"message", QString::fromStdString(e.message)},
+                       {"time", QString::fromStdString(e.time)}};
+}
+
+QJsonArray linesJson(const std::vector<std::string>& lines) {
+    QJsonArray out;
+    for (const std::string& l : lines)
+        out.append(QString::fromStdString(l));
+    return out;
+}
+
+} // namespace
+
 int runProgramSeries(const CommandParser& parser, const commands::ProgramFileRequest& request,
-                     std::vector<std::unique_ptr<PortBench>>& benches, bool quiet) {
+                     std::vector<std::unique_ptr<PortBench>>& benches, bool quiet, bool json) {
     const auto fail = [](const std::string& error) {
         std::fprintf(stderr, "tarnholm-cli program: %s\n", error.c_str());
         return static_cast<int>(Failed);
@@ -280,10 +308,16 @@ int runProgramSeries(const CommandParser& parser, const commands::ProgramFileReq
 
     commands::SeriesHooks hooks;
     int unit = 0;
+    QJsonArray units;
     hooks.unitDone = [&](const commands::SeriesLogEntry& e) {
+        ++unit;
+        if (json) {
+            units.append(unitJson(e));
+            return;
+        }
         board.print([&] {
-            std::printf("%s unit %d: %s, serial %s, %s\n", e.port.c_str(), ++unit,
-                        e.result.c_str(), e.serialNumber.empty() ? "-" : e.serialNumber.c_str(),
+            std::printf("%s unit %d: %s, serial %s, %s\n", e.port.c_str(), unit, e.result.c_str(),
+                        e.serialNumber.empty() ? "-" : e.serialNumber.c_str(),
                         addressesOf(e).c_str());
         });
     };
@@ -304,15 +338,32 @@ int runProgramSeries(const CommandParser& parser, const commands::ProgramFileReq
     const commands::SeriesResult r =
         commands::runSeries(ports, *log, *history, series, hooks);
 
-    std::string leftOpen;
+    std::vector<std::string> leftOpen;
     if (const auto after = log->replay(error))
-        for (const std::string& line : commands::unknownUnitLines(*after))
-            leftOpen += line + "\n";
+        leftOpen = commands::unknownUnitLines(*after);
     board.print([&] {
-        std::fputs(leftOpen.c_str(), stderr);
+        for (const std::string& line : leftOpen)
+            std::fprintf(stderr, "%s\n", line.c_str());
         std::fprintf(stderr, "Series: %d of %d pagers programmed (%d now, %d failed units).\n",
                      r.programmed, series.units, r.programmedNow, r.failedNow);
     });
+    if (json) {
+        std::vector<ShownBox> boxes;
+        for (const auto& b : benches)
+            boxes.insert(boxes.end(), b->prompter().boxes().begin(), b->prompter().boxes().end());
+        QJsonObject result = resultJson("program", static_cast<int>(r.status), boxes);
+        result.insert("file", QString::fromStdString(request.file.string()));
+        result.insert("log", QString::fromStdString(logPath.string()));
+        result.insert("units", units);
+        result.insert("requested", series.units);
+        result.insert("programmed", r.programmed);
+        result.insert("programmedNow", r.programmedNow);
+        result.insert("failedNow", r.failedNow);
+        result.insert("complete", r.complete);
+        result.insert("notes", linesJson(r.notes));
+        result.insert("unresolved", linesJson(leftOpen));
+        printJson(result);
+    }
     return static_cast<int>(r.status);
 }
 

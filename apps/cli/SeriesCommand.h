@@ -34,9 +34,10 @@ public:
 };
 
 // The series on one port or several (--port given several times): one thread per port, one log,
-// one progress line per port; the same prompts, lines and summary whatever the number of ports.
+// one progress line per port; the same prompts, lines, summary and --json result whatever the
+// number of ports.
 // FILE and the log are locked for the whole run.
 int runProgramSeries(const CommandParser& parser, const commands::ProgramFileRequest& request,
-                     std::vector<std::unique_ptr<PortBench>>& benches, bool quiet);
+                     std::vector<std::unique_ptr<PortBench>>& benches, bool quiet, bool json);
 
 } // namespace tarnholm::cli

@@ -8,6 +8,9 @@
 #include "commands/FileLock.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QProcess>
@@ -288,5 +291,21 @@ TEST(CliSeriesSafety, OnePortAndTwoPortsSpeakAlike) {
         EXPECT_TRUE(r.err.contains("Series: 2 of 2 pagers programmed (2 now, 0 failed units)."));
         EXPECT_FALSE(r.err.contains("p1:\n")) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("Codeplug  Programmed"));
+
+        // --json: the same run as one object, a unit for each result.
+        args.removeAll("-q");
+        args << "--json";
+        args.replace(args.indexOf("2"), "3");
+        const CliResult j = runCli(args + QStringList{"--resume"}, "\n\n");
+        const QJsonObject o = QJsonDocument::fromJson(j.out.toUtf8()).object();
+        EXPECT_EQ(j.exitCode, 0) << j.err.toStdString();
+        EXPECT_EQ(o["result"].toString(), "ok");
+        EXPECT_TRUE(o["complete"].toBool());
+        EXPECT_EQ(o["programmed"].toInt(), 3);
+        EXPECT_EQ(o["programmedNow"].toInt(), 1); // two were in the log already
+        const QJsonArray units = o["units"].toArray();
+        ASSERT_EQ(units.size(), 1);
+        EXPECT_EQ(units[0].toObject()["result"].toString(), "programmed");
+        EXPECT_EQ(units[0].toObject()["addresses"].toObject()["A"].toString().size(), 7);
     }
 }

@@ -13,7 +13,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -125,6 +124,14 @@ std::optional<std::string> missingFolder(const std::string& option, const std::s
     return "--" + option + " " + path + ": the folder " + parent.string() + " does not exist";
 }
 
+// The end of --help and --version: a lost line (stdout on a full disk) is no success.
+int printed() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::fprintf(stderr, "tarnholm-pagersim: cannot write to standard output\n");
+    return 1;
+}
+
 // The help, in the words of the other programs: this program's name, no Qt options.
 std::string helpText(const QString& description, const std::vector<QCommandLineOption>& options) {
     auto syntax = [](const QCommandLineOption& o) {
@@ -138,7 +145,11 @@ std::string helpText(const QString& description, const std::vector<QCommandLineO
     };
     constexpr int kColumn = 26;
     constexpr int kWidth = 79;
-    auto wrap = [](const QString& text, int indent) {
+    // Two blanks in a row belong to the text (the default firmware text has them): kept, and
+    // never broken there.
+    const QChar keep(0x00A0);
+    auto wrap = [keep](QString text, int indent) {
+        text.replace("  ", QString(2, keep));
         QString out;
         QString line;
         for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
@@ -148,7 +159,8 @@ std::string helpText(const QString& description, const std::vector<QCommandLineO
             }
             line += (line.isEmpty() ? "" : " ") + word;
         }
-        return out + line + "\n";
+        out += line + "\n";
+        return out.replace(keep, ' ');
     };
     QString text = "Usage: tarnholm-pagersim [options]\n\n" + wrap(description, 0) + "\nOptions:\n";
     for (const QCommandLineOption& o : options) {
@@ -220,11 +232,11 @@ int main(int argc, char* argv[]) {
     }
     if (parser.isSet(helpOpt)) {
         std::fputs(helpText(description, options).c_str(), stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        return printed();
     }
     if (parser.isSet(versionOpt)) {
         std::printf("tarnholm-pagersim %s\n", TARNHOLM_VERSION);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        return printed();
     }
     configurePatches(PatchStore::withStandIns());
 

@@ -173,8 +173,9 @@ TEST(PagersimOptions, HelpAndVersion) {
     EXPECT_EQ(help.exitCode(), 0);
     const QString text = help.output();
     EXPECT_TRUE(text.startsWith("Usage: tarnholm-pagersim [options]\n")) << text.toStdString();
-    for (const char* option : {"-h, --help", "--version", "--link PATH", "--fault FAULT",
-                               "--completion N", "--dump FILE", "--test-patches"})
+    for (const char* option :
+         {"-h, --help", "--version", "--link PATH", "--fault FAULT", "--completion N",
+          "--dump FILE", "--test-patches", "(default \"TPS-PAGER  010205\")"})
         EXPECT_TRUE(text.contains(option)) << option;
     EXPECT_FALSE(text.contains("--help-all"));
     EXPECT_FALSE(text.contains("-v,"));
@@ -188,6 +189,17 @@ TEST(PagersimOptions, HelpAndVersion) {
     EXPECT_EQ(version.exitCode(), 0);
     EXPECT_TRUE(version.output().startsWith("tarnholm-pagersim "))
         << version.output().toStdString();
+
+    // Printed to a full disk, neither is a success.
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        QProcess p;
+        p.setStandardOutputFile("/dev/full");
+        p.start(PAGERSIM_PATH, {option});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(p.readAllStandardError().contains("cannot write to standard output"));
+    }
 }
 
 // SIGHUP (a closed terminal) ends it as SIGTERM does: memory dumped, link and lock removed.

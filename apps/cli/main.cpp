@@ -4,11 +4,14 @@
 #include "Commands.h"
 #include "RawArguments.h"
 
+#include "TarnholmVersion.h"
 #include "patches/Patches.h"
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -57,27 +60,35 @@ const char* const kUsage =
     "  3  program: the pager holds a partly written codeplug; program it again\n"
     "  4  program: the codeplug was written, but the pager did not confirm its restart;\n"
     "     switch it off and on\n"
+    "A write to standard output that fails (a full disk) ends with a message and status 1\n"
+    "(diff: 2).\n"
     "\n"
     "--test-patches (any command) uses the built-in stand-in patch images instead of the\n"
     "patch files: for the simulated pager only, never for a real pager.\n"
     "\n"
     "Run 'tarnholm-cli COMMAND --help' for a command's options.\n";
 
-} // namespace
+// Everything a command prints on stdout is checked once, here at the end: a listing cut short
+// by a full disk must not end as a success. A status that already says the
+// command failed is kept; for diff, whose 1 means "the codeplugs differ", trouble is 2.
+int checkStandardOutput(const QString& command, int status) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int err = errno;
+    if (flushed && !std::ferror(stdout))
+        return status;
+    std::fprintf(stderr, "tarnholm-cli: cannot write to standard output%s%s\n", err ? ": " : "",
+                 err ? std::strerror(err) : "");
+    if (command == "diff")
+        return Trouble;
+    return status == Ok ? Failed : status;
+}
 
-int main(int argc, char** argv) {
-    tarnholm::cli::rememberRawArguments(argc, argv);
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("tarnholm-cli");
-    QCoreApplication::setApplicationVersion(TARNHOLM_VERSION);
+int run(QStringList args) {
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
         {"dump", runDump}, {"check", runCheck}, {"new", runNew},         {"diff", runDiff},
         {"edit", runEdit}, {"read", runRead},   {"program", runProgram}, {"ports", runPorts},
     };
-    QStringList args = app.arguments().mid(1);
-    const bool testPatches = args.removeAll("--test-patches") > 0;
-    tarnholm::configurePatches(tarnholm::startupPatchStore(
-        testPatches, QCoreApplication::applicationDirPath().toStdString()));
     if (args.isEmpty())
         return programUsageError("no command given");
     if (args.first() == "--help" || args.first() == "-h") {
@@ -94,4 +105,18 @@ int main(int argc, char** argv) {
         return programUsageError((name.startsWith('-') ? "unknown option '" : "unknown command '") +
                                  name + "'");
     return it->second(args);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    tarnholm::cli::rememberRawArguments(argc, argv);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("tarnholm-cli");
+    QCoreApplication::setApplicationVersion(TARNHOLM_VERSION);
+    QStringList args = app.arguments().mid(1);
+    const bool testPatches = args.removeAll("--test-patches") > 0;
+    tarnholm::configurePatches(tarnholm::startupPatchStore(
+        testPatches, QCoreApplication::applicationDirPath().toStdString()));
+    return checkStandardOutput(args.value(0), run(args));
 }

@@ -3,6 +3,7 @@
 // until SIGTERM, SIGINT or SIGHUP.
 
 #include "PtyPager.h"
+#include "TarnholmVersion.h"
 #include "files/FileIo.h"
 #include "patches/Patches.h"
 #include "sim/CodeplugText.h"
@@ -63,9 +64,6 @@ public:
 
     bool take(const std::string& linkPath, std::string& error) {
         m_path = linkPath + ".lock";
-        std::error_code ec;
-        if (const auto parent = std::filesystem::path(linkPath).parent_path(); !parent.empty())
-            std::filesystem::create_directories(parent, ec);
         for (int attempt = 0; attempt < 3; ++attempt) {
             const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
             if (fd < 0) {
@@ -107,14 +105,71 @@ bool makeLink(const std::string& path, const std::string& target, std::string& e
         }
         ::unlink(path.c_str());
     }
-    std::error_code ec;
-    if (const auto parent = std::filesystem::path(path).parent_path(); !parent.empty())
-        std::filesystem::create_directories(parent, ec);
     if (::symlink(target.c_str(), path.c_str()) != 0) {
         error = "cannot link " + path + ": " + std::strerror(errno);
         return false;
     }
     return true;
+}
+
+// A file the simulator makes (--link, --trace, --dump) goes into a folder that exists: a typing
+// error in the folder's name is refused rather than made into a tree of new folders.
+std::optional<std::string> missingFolder(const std::string& option, const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (path.empty())
+        return "--" + option + " takes a file name";
+    if (parent.empty() || std::filesystem::is_directory(parent, ec))
+        return std::nullopt;
+    return "--" + option + " " + path + ": the folder " + parent.string() + " does not exist";
+}
+
+// The end of --help and --version: a lost line (stdout on a full disk) is no success.
+int printed() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::fprintf(stderr, "tarnholm-pagersim: cannot write to standard output\n");
+    return 1;
+}
+
+// The help, in the words of the other programs: this program's name, no Qt options.
+std::string helpText(const QString& description, const std::vector<QCommandLineOption>& options) {
+    auto syntax = [](const QCommandLineOption& o) {
+        QStringList names;
+        for (const QString& name : o.names())
+            names << (name.size() == 1 ? "-" : "--") + name;
+        QString text = names.join(", ");
+        if (!o.valueName().isEmpty())
+            text += " " + o.valueName();
+        return text;
+    };
+    constexpr int kColumn = 26;
+    constexpr int kWidth = 79;
+    // Two blanks in a row belong to the text (the default firmware text has them): kept, and
+    // never broken there.
+    const QChar keep(0x00A0);
+    auto wrap = [keep](QString text, int indent) {
+        text.replace("  ", QString(2, keep));
+        QString out;
+        QString line;
+        for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+            if (!line.isEmpty() && indent + line.size() + 1 + word.size() > kWidth) {
+                out += line + "\n" + QString(indent, ' ');
+                line.clear();
+            }
+            line += (line.isEmpty() ? "" : " ") + word;
+        }
+        out += line + "\n";
+        return out.replace(keep, ' ');
+    };
+    QString text = "Usage: tarnholm-pagersim [options]\n\n" + wrap(description, 0) + "\nOptions:\n";
+    for (const QCommandLineOption& o : options) {
+        QString entry = "  " + syntax(o);
+        entry = entry.size() + 2 > kColumn ? entry + "\n" + QString(kColumn, ' ')
+                                           : entry.leftJustified(kColumn);
+        text += entry + wrap(o.description(), kColumn);
+    }
+    return text.toStdString();
 }
 
 } // namespace
@@ -125,10 +180,11 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(TARNHOLM_VERSION);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "A simulated pager on a pseudo-terminal. Prints the device path on its first line.");
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QString description =
+        "A simulated pager on a pseudo-terminal, for trying the programmer without hardware. "
+        "Prints the device path on its first line and runs until SIGTERM, SIGINT or SIGHUP.";
+    const QCommandLineOption helpOpt({"h", "help"}, "Show this help and exit.");
+    const QCommandLineOption versionOpt("version", "Print the version and exit.");
     const QCommandLineOption linkOpt("link", "Make a symbolic link PATH to the device.", "PATH");
     const QCommandLineOption memoryOpt(
         "memory", "Load the codeplug from FILE (S-record text or a 2048-byte binary).", "FILE");
@@ -149,7 +205,7 @@ int main(int argc, char* argv[]) {
         "fault",
         "Inject a fault (repeatable): KIND[:EXCHANGE][,addr=N][,nth=N][,at=N]; KIND silence, nak, "
         "first-byte, sum, no-completion, hangup, lost; EXCHANGE any, version, stamp, read, write, "
-        "reset.",
+        "reset; nth counts from 1 (without it every matching exchange).",
         "FAULT");
     const QCommandLineOption baudOpt("baud",
                                      "Emulate the line time of each sent byte at this rate.", "N");
@@ -160,11 +216,28 @@ int main(int argc, char* argv[]) {
         "test-patches",
         "Accepted as by the other programs: a simulated pager always works with the "
         "stand-in patch images.");
-    for (const auto* o : {&linkOpt, &memoryOpt, &firmwareOpt, &stampOpt, &bandOpt, &serialOpt,
-                          &idOpt, &consistencyOpt, &patchOpt, &completionOpt, &resetOpt, &faultOpt,
-                          &baudOpt, &traceOpt, &dumpOpt, &testPatchesOpt})
-        parser.addOption(*o);
-    parser.process(app);
+    const std::vector<QCommandLineOption> options = {
+        helpOpt,  versionOpt, linkOpt, memoryOpt,      firmwareOpt, stampOpt,
+        bandOpt,  serialOpt,  idOpt,   consistencyOpt, patchOpt,    completionOpt,
+        resetOpt, faultOpt,   baudOpt, traceOpt,       dumpOpt,     testPatchesOpt};
+    for (const QCommandLineOption& o : options)
+        parser.addOption(o);
+    if (!parser.parse(app.arguments())) {
+        QString why = parser.errorText(); // "Unknown option 'x'."
+        if (why.endsWith('.'))
+            why.chop(1);
+        if (!why.isEmpty())
+            why[0] = why[0].toLower();
+        return fail(why.toStdString() + " (see --help)");
+    }
+    if (parser.isSet(helpOpt)) {
+        std::fputs(helpText(description, options).c_str(), stdout);
+        return printed();
+    }
+    if (parser.isSet(versionOpt)) {
+        std::printf("tarnholm-pagersim %s\n", TARNHOLM_VERSION);
+        return printed();
+    }
     configurePatches(PatchStore::withStandIns());
 
     if (!parser.positionalArguments().isEmpty())
@@ -183,8 +256,14 @@ int main(int argc, char* argv[]) {
             return fail(path + ": " + error);
         pager.loadCodeplug(*image);
     }
-    if (parser.isSet(firmwareOpt))
-        pager.setFirmwareText(parser.value(firmwareOpt).toStdString());
+    if (parser.isSet(firmwareOpt)) {
+        // The pager sends its version text behind a length byte.
+        const std::string firmware = parser.value(firmwareOpt).toStdString();
+        if (firmware.empty() || firmware.size() > 255)
+            return fail("--firmware takes a text of 1 to 255 characters, e.g. "
+                        "\"TPS-PAGER  010205\"");
+        pager.setFirmwareText(firmware);
+    }
     if (parser.isSet(stampOpt)) {
         const std::string stamp = parser.value(stampOpt).toStdString();
         if (!validStamp(stamp))
@@ -221,9 +300,11 @@ int main(int argc, char* argv[]) {
             return fail("--patch-version takes a byte value and a codeplug with a data block");
     }
     if (parser.isSet(completionOpt)) {
+        // A pager ends a write with one of the two bytes the programmer accepts; a pager that
+        // ends it otherwise is --fault no-completion.
         const auto v = byteOption(parser.value(completionOpt));
-        if (!v)
-            return fail("--completion takes a byte value");
+        if (!v || (*v != 6 && *v != 12))
+            return fail("--completion takes 6 or 12");
         pager.setCompletionByte(*v);
     }
     if (parser.isSet(resetOpt)) {
@@ -245,6 +326,12 @@ int main(int argc, char* argv[]) {
             return fail("--baud takes a rate between 50 and 115200");
         baud = static_cast<int>(*v);
     }
+
+    for (const QCommandLineOption* o : {&linkOpt, &traceOpt, &dumpOpt})
+        if (parser.isSet(*o))
+            if (const auto missing =
+                    missingFolder(o->names().first().toStdString(), parser.value(*o).toStdString()))
+                return fail(*missing);
 
     // The memory goes to --dump at the end: refuse now what could not take it then (a folder, or
     // a pipe that would keep the simulator from ending).

@@ -60,7 +60,8 @@ bool TSerial::Open(int baudRate, unsigned char parity, unsigned char byteSize, d
     // share the lock that keeps a second program off the port.
     if (const std::optional<OpenFailure> kind = refuseDeviceKind(m_devicePath)) {
         m_prompter.show(MessageBox::captioned(
-            kPortCaption, openFailureMessage(*kind, m_displayName, m_devicePath, {}),
+            kPortCaption,
+            openFailureMessage(*kind, m_displayName, m_devicePath, inspectAccess(m_devicePath)),
             BoxIcon::Error));
         return false;
     }
@@ -75,7 +76,7 @@ bool TSerial::Open(int baudRate, unsigned char parity, unsigned char byteSize, d
                                         : diagnoseOpenFailure(m_devicePath);
         m_prompter.show(MessageBox::captioned(
             kPortCaption,
-            openFailureMessage(failure, m_displayName, m_devicePath, deviceGroup(m_devicePath)),
+            openFailureMessage(failure, m_displayName, m_devicePath, inspectAccess(m_devicePath)),
             BoxIcon::Error));
         return false;
     }

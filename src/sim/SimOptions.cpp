@@ -142,7 +142,7 @@ std::optional<Fault> parseFault(const std::string& text, std::string& error) {
         }
         if (key == "addr" && *value < kMemorySize)
             fault.address = static_cast<int>(*value);
-        else if (key == "nth")
+        else if (key == "nth" && *value >= 1) // counted from 1; no nth means every one
             fault.nth = static_cast<int>(*value);
         else if (key == "at")
             fault.at = static_cast<int>(*value);

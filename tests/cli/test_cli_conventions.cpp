@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -307,6 +308,52 @@ TEST(CliConventions, Table) {
         EXPECT_TRUE(r.err.contains(c.errHas)) << r.err.constData();
         if (c.check)
             c.check(r);
+    }
+}
+
+// Standard output on a full disk: whatever a command prints, a lost line ends with a message and
+// a status that is not success; a command that prints nothing is not disturbed.
+TEST(CliConventions, AFailedWriteToStandardOutputIsNoSuccess) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CodeplugImage other = defaultCodeplug();
+    other.setCapcodeAddress(1, 1000001);
+    CodeplugImage flex = defaultCodeplug();
+    flex.setByte(off::PagerId, 0xF0);
+    flex.setByte(off::PagerIdComplement, 0x0F);
+    const QString a = writeFile(dir, "a.dat", codeplugText(defaultCodeplug()));
+    const QString b = writeFile(dir, "b.dat", codeplugText(other));
+    const QString refused = writeFile(dir, "flex.dat", codeplugText(flex));
+    const QByteArray message = "tarnholm-cli: cannot write to standard output";
+    const struct {
+        QStringList args;
+        int exit;
+        bool complains;
+    } cases[] = {
+        {{"dump", "--default"}, 1, true},
+        {{"dump", "--default", "--json"}, 1, true},
+        {{"ports"}, 1, true},
+        {{"ports", "--json"}, 1, true},
+        {{"check", a}, 1, true},
+        {{"check", "--json", a}, 1, true},
+        {{"check", "--json", refused}, 1, true}, // refused anyway: its own status stays
+        {{"diff", a, b}, 2, true},               // 1 would read as "they differ"
+        {{"diff", a, a}, 0, false},              // equal: nothing to print, nothing lost
+        {{"--help"}, 1, true},
+        {{"--version"}, 1, true},
+        {{"read", "--help"}, 1, true},
+        {{"edit", "--list-controls"}, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess p;
+        p.setStandardOutputFile("/dev/full");
+        p.start(TARNHOLM_CLI, c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.exit) << err.constData();
+        EXPECT_EQ(err.contains(message), c.complains) << err.constData();
     }
 }
 

@@ -56,7 +56,8 @@ struct Pagersim : PagersimProcess {
 } // namespace
 
 TEST(Pty, EveryExchangeRunsEndToEnd) {
-    const fs::path dir = scratchDir("e2e"); // the simulator makes the ports folder
+    const fs::path dir = scratchDir("e2e");
+    fs::create_directories(dir / "ports"); // the simulator links into folders that exist
     const fs::path trace = dir / "trace.txt";
     const fs::path dump = dir / "dump.Dat";
     Pagersim sim({"--link", QString::fromStdString((dir / "ports" / "COM1").string()), "--trace",
@@ -202,7 +203,7 @@ TEST(Pty, MissingDeviceSaysItDoesNotExist) {
     EXPECT_FALSE(serial.ReadByte(*std::make_unique<unsigned char>().get()));
 }
 
-TEST(Pty, RefusedPermissionNamesTheGroupToJoin) {
+TEST(Pty, RefusedPermissionSendsToTheAdministrator) {
     // A device the user may not open. Root may open anything, so as root the attempt runs in a
     // child process that has given up root first.
     const fs::path dir = scratchDir("perm");
@@ -212,7 +213,7 @@ TEST(Pty, RefusedPermissionNamesTheGroupToJoin) {
     ::chmod(device.c_str(), 0000);
     const std::string path = device.string();
     const std::string expected =
-        openFailureMessage(OpenFailure::PermissionDenied, "COM5", path, deviceGroup(path));
+        openFailureMessage(OpenFailure::PermissionDenied, "COM5", path, inspectAccess(path));
 
     auto attempt = [&]() -> int {
         RecordingPrompter prompter;
@@ -241,7 +242,8 @@ TEST(Pty, RefusedPermissionNamesTheGroupToJoin) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "1 opened, 2 wrong box, 3 could not drop root";
     }
-    EXPECT_NE(expected.find("group \"" + deviceGroup(path) + "\""), std::string::npos);
+    // No group may use a device of mode 0000, so no group is worth joining.
+    EXPECT_NE(expected.find("Ask the administrator"), std::string::npos) << expected;
     fs::remove_all(dir);
 }
 

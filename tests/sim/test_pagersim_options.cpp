@@ -69,6 +69,7 @@ public:
     int exitCode() const { return m_process.exitCode(); }
     bool normalExit() const { return m_process.exitStatus() == QProcess::NormalExit; }
     QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+    QString output() { return QString::fromUtf8(m_process.readAllStandardOutput()); }
     void signal(int sig) { ::kill(pid_t(m_process.processId()), sig); }
 
 private:
@@ -105,15 +106,35 @@ TEST(PagersimOptions, RefusedBeforeStarting) {
         {{"--stamp", "0102099"}, "--stamp takes six characters"},
         {{"--serial", "QKA"}, "--serial takes ten characters"},
         {{"--serial", "QKAPAAB1234"}, "--serial takes ten characters"},
-        {{"--completion", "6x"}, "--completion takes a byte value"},
-        {{"--completion", " 6"}, "--completion takes a byte value"},
-        {{"--completion", "+6"}, "--completion takes a byte value"},
-        {{"--completion", "256"}, "--completion takes a byte value"},
+        {{"--completion", "6x"}, "--completion takes 6 or 12"},
+        {{"--completion", " 6"}, "--completion takes 6 or 12"},
+        {{"--completion", "+6"}, "--completion takes 6 or 12"},
+        {{"--completion", "256"}, "--completion takes 6 or 12"},
         {{"--pager-id", "0F\tF"}, "--pager-id takes two hex bytes"},
         {{"--dump", dir / "pipe.dat"}, "--dump " + (dir / "pipe.dat") + " is not a regular file"},
         {{"--dump", dir / ""}, "is not a regular file"},
         {{"stray"}, "unexpected argument \"stray\""},
         {{"--stamp", "010209", "extra"}, "unexpected argument \"extra\""},
+        // -v is --verbose in tarnholm-cli: here it means nothing rather than something else.
+        {{"-v"}, "unknown option 'v'"},
+        {{"--help-all"}, "unknown option 'help-all'"},
+        {{"--completion", "7"}, "--completion takes 6 or 12"},
+        {{"--completion", "0"}, "--completion takes 6 or 12"},
+        {{"--firmware", ""}, "--firmware takes a text of 1 to 255 characters"},
+        {{"--firmware", QString(256, 'X')}, "--firmware takes a text of 1 to 255 characters"},
+        {{"--fault", "nak,nth=0"}, "\"nth=0\""},
+        {{"--fault", "sum:read,nth=0x0"}, "\"nth=0x0\""},
+        // A folder that is not there is refused, not made.
+        {{"--link", dir / "missing/pager"},
+         "--link " + (dir / "missing/pager") + ": the folder " + (dir / "missing") +
+             " does not exist"},
+        {{"--trace", dir / "missing/trace.txt"},
+         "--trace " + (dir / "missing/trace.txt") + ": the folder " + (dir / "missing") +
+             " does not exist"},
+        {{"--dump", dir / "missing/deeper/after.dat"},
+         "--dump " + (dir / "missing/deeper/after.dat") + ": the folder " +
+             (dir / "missing/deeper") + " does not exist"},
+        {{"--link", ""}, "--link takes a file name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -123,6 +144,61 @@ TEST(PagersimOptions, RefusedBeforeStarting) {
         EXPECT_EQ(sim.exitCode(), 2);
         const QString errors = sim.errors();
         EXPECT_TRUE(errors.contains(c.message)) << errors.toStdString();
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+// The edges of what the refusals above draw: these start.
+TEST(PagersimOptions, AcceptedValuesStart) {
+    ScratchDir dir;
+    const QStringList cases[] = {
+        {"--completion", "12"},
+        {"--completion", "0x06"},
+        {"--firmware", "X"},
+        {"--firmware", QString(255, 'X')},
+        {"--fault", "nak:write,nth=1"},
+        {"--link", dir / "pager", "--trace", dir / "trace.txt", "--dump", dir / "after.dat"},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        Sim sim(args);
+        EXPECT_TRUE(sim.device().startsWith("/dev/pts/")) << sim.errors().toStdString();
+    }
+}
+
+// Its help and version speak as the other programs do: its own name, no toolkit options.
+TEST(PagersimOptions, HelpAndVersion) {
+    Sim help({"--help"});
+    ASSERT_TRUE(help.finished());
+    EXPECT_EQ(help.exitCode(), 0);
+    const QString text = help.output();
+    EXPECT_TRUE(text.startsWith("Usage: tarnholm-pagersim [options]\n")) << text.toStdString();
+    for (const char* option :
+         {"-h, --help", "--version", "--link PATH", "--fault FAULT", "--completion N",
+          "--dump FILE", "--test-patches", "(default \"TPS-PAGER  010205\")"})
+        EXPECT_TRUE(text.contains(option)) << option;
+    EXPECT_FALSE(text.contains("--help-all"));
+    EXPECT_FALSE(text.contains("-v,"));
+    EXPECT_FALSE(text.contains("./"));
+    EXPECT_FALSE(text.contains(PAGERSIM_PATH));
+    for (const QString& line : text.split('\n'))
+        EXPECT_LE(line.size(), 79) << line.toStdString();
+
+    Sim version({"--version"});
+    ASSERT_TRUE(version.finished());
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_TRUE(version.output().startsWith("tarnholm-pagersim "))
+        << version.output().toStdString();
+
+    // Printed to a full disk, neither is a success.
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        QProcess p;
+        p.setStandardOutputFile("/dev/full");
+        p.start(PAGERSIM_PATH, {option});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(p.readAllStandardError().contains("cannot write to standard output"));
     }
 }
 

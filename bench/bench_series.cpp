@@ -125,13 +125,12 @@ int main(int argc, char** argv) {
         for (int p = 0; p < ports; ++p) {
             stations.push_back(std::make_unique<Station>());
             Station& s = *stations.back();
-            seriesPorts.push_back(
-                SeriesPort{"sim" + std::to_string(p + 1), s.editor, s.files, s.session,
-                           [&s](int, bool) {
-                               s.pager = sim::SimPager(); // the next pager
-                               s.port.purge();
-                               return true;
-                           }});
+            seriesPorts.push_back(SeriesPort{"sim" + std::to_string(p + 1), s.editor, s.files,
+                                             s.session, [&s](int, bool) {
+                                                 s.pager = sim::SimPager(); // the next pager
+                                                 s.port.purge();
+                                                 return true;
+                                             }});
         }
         {
             Station seed;

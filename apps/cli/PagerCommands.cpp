@@ -414,7 +414,10 @@ std::optional<CodeplugImage> peekFile(const std::string& path) {
     return image;
 }
 
-const char* const kExitStatuses =
+const char* const kReadExitStatuses =
+    "Exit status: 0 done, 1 ended with a message (the pager was not read, or the file not "
+    "saved), 2 usage error.";
+const char* const kProgramExitStatuses =
     "Exit status: 0 done, 1 ended with a message (nothing written, or for a series the addresses "
     "not advanced or not saved), 2 usage error, 3 the pager holds a partly written codeplug "
     "(program it again), 4 programmed, but the pager did not confirm its restart (switch it off "
@@ -426,7 +429,7 @@ int runRead(const QStringList& args) {
     CommandParser parser("read");
     parser.setApplicationDescription(QString("Read a pager's codeplug and save it as FILE (.dat), "
                                              "as Read Pager and Save do in the window.\n") +
-                                     kExitStatuses);
+                                     kReadExitStatuses);
     addPagerOptions(parser);
     parser.addOption({{"o", "output"}, "File to save the codeplug to.", "FILE"},
                      OptionRole::Required);
@@ -467,7 +470,7 @@ int runProgram(const QStringList& args) {
                 "window. With --increment/--decrement the next pager's addresses are written back "
                 "into FILE itself (the old one kept as FILE.bak); --no keeps FILE as it is. "
                 "Ctrl-C stops at the next byte.\n") +
-        kExitStatuses);
+        kProgramExitStatuses);
     addPagerOptions(parser);
     parser.addOption({"increment",
                       "After success, advance every enabled address by its step (0..8; one per "

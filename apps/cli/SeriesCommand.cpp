@@ -196,7 +196,8 @@ QJsonObject unitJson(const commands::SeriesLogEntry& e) {
     QJsonObject codes;
     for (int k = 0; k < kCodeCount; ++k)
         if (!e.capcodes[std::size_t(k)].empty())
-            codes.insert(QString(QChar('A' + k)), QString::fromStdString(e.capcodes[std::size_t(k)]));
+            codes.insert(QString(QChar('A' + k)),
+                         QString::fromStdString(e.capcodes[std::size_t(k)]));
     return QJsonObject{{"unit", QString::fromStdString(e.unit)},
                        {"port", QString::fromStdString(e.port)},
                        {"serial", QString::fromStdString(e.serialNumber)},
@@ -335,8 +336,7 @@ int runProgramSeries(const CommandParser& parser, const commands::ProgramFileReq
         for (auto& t : threads)
             t->wait();
     };
-    const commands::SeriesResult r =
-        commands::runSeries(ports, *log, *history, series, hooks);
+    const commands::SeriesResult r = commands::runSeries(ports, *log, *history, series, hooks);
 
     std::vector<std::string> leftOpen;
     if (const auto after = log->replay(error))

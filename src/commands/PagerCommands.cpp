@@ -51,9 +51,9 @@ PagerOutcome readPager(EditorModel& editor, PagerSession& session) {
     return outcome;
 }
 
-PagerOutcome programPager(
-    EditorModel& editor, PagerSession& session, bool verify,
-    std::function<std::optional<std::string>(const PagerOutcome&)> beforeFirstWrite) {
+PagerOutcome
+programPager(EditorModel& editor, PagerSession& session, bool verify,
+             std::function<std::optional<std::string>(const PagerOutcome&)> beforeFirstWrite) {
     PagerJob job = jobFrom(editor);
     job.verifyAfterWrite = verify;
     job.beforeFirstWrite = std::move(beforeFirstWrite);

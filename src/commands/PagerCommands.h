@@ -22,8 +22,8 @@ void applyOutcome(EditorModel& editor, const PagerOutcome& outcome, Prompter& pr
 PagerOutcome readPager(EditorModel& editor, PagerSession& session);
 // verify: read the written codeplug back before the reset (PagerJob::verifyAfterWrite);
 // beforeFirstWrite: PagerJob::beforeFirstWrite.
-PagerOutcome programPager(
-    EditorModel& editor, PagerSession& session, bool verify = false,
-    std::function<std::optional<std::string>(const PagerOutcome&)> beforeFirstWrite = {});
+PagerOutcome
+programPager(EditorModel& editor, PagerSession& session, bool verify = false,
+             std::function<std::optional<std::string>(const PagerOutcome&)> beforeFirstWrite = {});
 
 } // namespace tarnholm::commands

@@ -208,8 +208,8 @@ private:
     bool advanceCursor(Prompter& prompter) {
         CodeplugImage advanced = m_cursor;
         CapcodeEdits edits = capcodeEditsOf(advanced);
-        const AdvanceOutcome a = advanceCapcodes(edits, m_request.steps.steps,
-                                                 m_request.steps.decrement, advanced);
+        const AdvanceOutcome a =
+            advanceCapcodes(edits, m_request.steps.steps, m_request.steps.decrement, advanced);
         for (const MessageBox& box : a.boxes)
             prompter.show(box);
         if (!a.applied)
@@ -238,8 +238,7 @@ private:
         if (advanceCursor(prompter))
             g.next = m_cursor;
         else
-            exhaust("The series ended: " + m_request.file.string() +
-                    " has no further addresses.");
+            exhaust("The series ended: " + m_request.file.string() + " has no further addresses.");
         return g;
     }
 
@@ -356,8 +355,12 @@ UnitResult runUnit(Run& run, SeriesPort& port, const Grant& grant) {
         return "The addresses of this pager could not be reserved in " + run.ledger.describe() +
                " (" + error + "). The pager was not changed.";
     };
-    PagerSession session{port.session.port,     port.session.clock,    port.session.link,
-                         prompter,              port.session.progress, port.session.reopen,
+    PagerSession session{port.session.port,
+                         port.session.clock,
+                         port.session.link,
+                         prompter,
+                         port.session.progress,
+                         port.session.reopen,
                          port.session.showVersionLabel};
     r.outcome = programPager(editor, session, run.request.verify, reserve);
 
@@ -391,8 +394,8 @@ UnitResult runUnit(Run& run, SeriesPort& port, const Grant& grant) {
     }
     if (!recorded) {
         r.ledgerFailed = true;
-        run.dispenser.end("The series ended: cannot write " + run.ledger.describe() + " (" +
-                          error + "). " +
+        run.dispenser.end("The series ended: cannot write " + run.ledger.describe() + " (" + error +
+                          "). " +
                           (holds ? "The last pager's addresses were reserved before it was "
                                    "written; a resumed series lists it for checking."
                                  : std::string()));
@@ -439,9 +442,8 @@ void runPort(Run& run, SeriesPort& port) {
 
 } // namespace
 
-SeriesResult runSeries(std::vector<SeriesPort>& ports, Ledger& ledger,
-                       const SeriesHistory& history, const SeriesRequest& request,
-                       const SeriesHooks& hooks) {
+SeriesResult runSeries(std::vector<SeriesPort>& ports, Ledger& ledger, const SeriesHistory& history,
+                       const SeriesRequest& request, const SeriesHooks& hooks) {
     SeriesResult failed;
     const int before = request.resume ? history.programmed : 0;
     failed.programmed = before;
@@ -470,8 +472,8 @@ SeriesResult runSeries(std::vector<SeriesPort>& ports, Ledger& ledger,
     }
 
     Dispenser dispenser(request, history, before, start);
-    Run run{ports, ledger, request, hooks, dispenser, seriesFileIdentity(request.file), {}, {},
-            CommandStatus::Ok};
+    Run run{ports, ledger, request,          hooks, dispenser, seriesFileIdentity(request.file),
+            {},    {},     CommandStatus::Ok};
     std::vector<std::function<void()>> jobs;
     for (SeriesPort& port : ports)
         jobs.push_back([&run, &port] { runPort(run, port); });

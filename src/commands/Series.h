@@ -89,9 +89,8 @@ struct SeriesResult {
 
 // history: what the ledger held before this run (Ledger::replay). Each port's boxes go to its
 // session's prompter.
-SeriesResult runSeries(std::vector<SeriesPort>& ports, Ledger& ledger,
-                       const SeriesHistory& history, const SeriesRequest& request,
-                       const SeriesHooks& hooks);
+SeriesResult runSeries(std::vector<SeriesPort>& ports, Ledger& ledger, const SeriesHistory& history,
+                       const SeriesRequest& request, const SeriesHooks& hooks);
 
 // The ledger record of one unit: the addresses it was programmed with, what the pager said about
 // itself and the unit's messages.

@@ -64,8 +64,8 @@ std::optional<std::vector<std::string>> splitCsv(const std::string& line) {
 }
 
 bool knownResult(const std::string& r) {
-    return r == "reserved" || r == "programmed" || r == "programmed-unconfirmed" ||
-           r == "failed" || r == "partly-written";
+    return r == "reserved" || r == "programmed" || r == "programmed-unconfirmed" || r == "failed" ||
+           r == "partly-written";
 }
 
 std::optional<u32> addressOf(const std::string& text) {
@@ -204,7 +204,7 @@ std::optional<SeriesHistory> readSeriesLog(const std::filesystem::path& path,
 }
 
 std::unique_ptr<SeriesLog> SeriesLog::open(const std::filesystem::path& path,
-                                            const std::string& file, std::string& error) {
+                                           const std::string& file, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = systemError(("cannot open the log " + path.string()).c_str());

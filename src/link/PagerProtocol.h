@@ -87,9 +87,7 @@ struct PagerLink {
     // This session is writing a pager: a stop waits until it is done, unless it is urgent.
     bool writing = false;
 
-    bool stopRequested() const {
-        return stop && stop->pending() && (!writing || stop->urgent());
-    }
+    bool stopRequested() const { return stop && stop->pending() && (!writing || stop->urgent()); }
 };
 
 // Holds a session's write phase for as long as it lives.

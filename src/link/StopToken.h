@@ -12,8 +12,8 @@
 // Linux), so a signal handler may call it.
 
 #include <atomic>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 
 namespace tarnholm {
 

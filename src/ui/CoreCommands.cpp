@@ -13,8 +13,8 @@ FileContext fileContext(WindowCore& core) {
 }
 
 PagerSession pagerSession(WindowCore& core, PagerPort& port) {
-    return PagerSession{port.bytes(),  port.clock(),  core.link,
-                        core.prompter, core.progress, [&port] { return port.reopen(); },
+    return PagerSession{port.bytes(),         port.clock(),  core.link,
+                        core.prompter,        core.progress, [&port] { return port.reopen(); },
                         core.showVersionLabel};
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppFolders.h"
 #include "TFormUI.h"
+#include "TarnholmVersion.h"
 #include "patches/Patches.h"
 
 #include <QApplication>
@@ -38,7 +39,8 @@ public:
 
 namespace {
 
-const char* const kVersionLine = "TarnholmP R01.02.09 (codeplug version 010209)\n";
+// The same line as the other two programs print.
+const char* const kVersionLine = "TarnholmP " TARNHOLM_VERSION "\n";
 
 void addOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription("Programmer for POCSAG pagers on the hard-contact interface.");

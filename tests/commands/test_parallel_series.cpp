@@ -108,8 +108,8 @@ TEST(ParallelSeries, AFailingPortIsRetiredAndTheOthersFinishTheSeries) {
         if (e.port == "sim2")
             badPortFailed.count_down();
     };
-    const SeriesResult r = runOn({stations[0].get(), stations[1].get()}, folder.log(),
-                                 requestFor(file, 8, 1), hooks);
+    const SeriesResult r =
+        runOn({stations[0].get(), stations[1].get()}, folder.log(), requestFor(file, 8, 1), hooks);
     EXPECT_TRUE(r.complete);
     EXPECT_EQ(r.programmedNow, 8);
     EXPECT_EQ(r.failedNow, 3);

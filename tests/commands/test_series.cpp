@@ -83,10 +83,9 @@ TEST(Series, APagerThatWasWrittenKeepsItsAddressesOneThatWasNotHandsThemOn) {
     EXPECT_EQ(r.failedNow, 2);
     EXPECT_EQ(linesOf(folder.log()).front(), kSeriesLogHeader);
     const auto entries = entriesOf(folder.log());
-    EXPECT_EQ(results(entries),
-              (std::vector<std::string>{"reserved", "programmed", "reserved", "partly-written",
-                                        "failed", "reserved", "programmed", "reserved",
-                                        "programmed"}));
+    EXPECT_EQ(results(entries), (std::vector<std::string>{"reserved", "programmed", "reserved",
+                                                          "partly-written", "failed", "reserved",
+                                                          "programmed", "reserved", "programmed"}));
     EXPECT_EQ(codeA(entries),
               (std::vector<std::string>{"1234560", "1234560", "1234562", "1234562", "1234564",
                                         "1234564", "1234564", "1234566", "1234566"}));
@@ -123,7 +122,8 @@ TEST(Series, ResumeNeverRepeatsAnAddressAPagerMayHold) {
         EXPECT_FALSE(r.complete);
         EXPECT_EQ(r.status, CommandStatus::Failed);
         EXPECT_EQ(r.programmedNow, 2);
-        EXPECT_EQ(r.notes, std::vector<std::string>{"sim1: ended while waiting for the next pager."});
+        EXPECT_EQ(r.notes,
+                  std::vector<std::string>{"sim1: ended while waiting for the next pager."});
     }
     EXPECT_EQ(addressInFile(file), 1234564);
     SeriesLogEntry crashed = entriesOf(folder.log()).front();
@@ -195,8 +195,8 @@ TEST(Series, ALogThatCannotBeWrittenNeverLetsAnAddressOutTwice) {
                       "The addresses of this pager could not be reserved in the log " +
                           folder.log().string() +
                           " (No space left on device). The pager was not changed.");
-            EXPECT_EQ(r.notes.back(), "The series ended: cannot write the log " +
-                                          folder.log().string() + ".");
+            EXPECT_EQ(r.notes.back(),
+                      "The series ended: cannot write the log " + folder.log().string() + ".");
             EXPECT_EQ(addressInFile(file), 1234562);
         } else {
             EXPECT_EQ(station.pagers[1]->image().capcodeAddress(0), 1234562u);
@@ -263,10 +263,11 @@ TEST(SeriesLog, ReplayCountsThisFileAndKeepsEveryHeldAddress) {
         return e;
     };
     const std::vector<SeriesLogEntry> records = {
-        rec("1", "/a.dat", "0000100", "reserved"), rec("1", "/a.dat", "0000100", "programmed"),
+        rec("1", "/a.dat", "0000100", "reserved"),
+        rec("1", "/a.dat", "0000100", "programmed"),
         rec("2", "/a.dat", "0000101", "reserved"),
         rec("2", "/a.dat", "0000101", "partly-written"),
-        rec("3", "/a.dat", "0000102", "failed"), // never written: free again
+        rec("3", "/a.dat", "0000102", "failed"),   // never written: free again
         rec("4", "/a.dat", "0000103", "reserved"), // no result: unknown
         rec("5", "/b.dat", "0000200", "reserved"),
         rec("5", "/b.dat", "0000200", "programmed-unconfirmed"),

@@ -25,8 +25,8 @@ namespace {
 struct Killed {};
 
 enum class Kind { Kill, Interrupt, Terminate, HangUpSignal, LostLink, FullDisk };
-const char* const kKindNames[] = {"SIGKILL", "SIGINT", "SIGTERM", "SIGHUP", "lost link",
-                                  "full disk"};
+const char* const kKindNames[] = {"SIGKILL", "SIGINT",    "SIGTERM",
+                                  "SIGHUP",  "lost link", "full disk"};
 
 // The log; once killed, every further call ends the process (throws), and on a full disk the nth
 // write fails.
@@ -187,7 +187,8 @@ void runTrial(std::mt19937& random, Tally& tally, int trial) {
     for (int p = 0; p < portCount; ++p)
         stations.push_back(std::make_unique<Station>(1000 * p));
     // Some pagers come with a damaged ID, which the run rewrites after the data block.
-    const bool badIds = target == "ID repair" || std::uniform_int_distribution<int>(0, 3)(random) == 0;
+    const bool badIds =
+        target == "ID repair" || std::uniform_int_distribution<int>(0, 3)(random) == 0;
     for (auto& s : stations)
         s->setUp = [badIds](sim::SimPager& pager, int) {
             if (badIds)

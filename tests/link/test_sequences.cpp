@@ -779,9 +779,9 @@ TEST(Sequences, TheVersionLabelIsSetBeforeTheSuccessBox) {
         const PagerOutcome r = programming ? commands::programPager(b.editor, session)
                                            : commands::readPager(b.editor, session);
         ASSERT_TRUE(r.success);
-        EXPECT_EQ(seen, (std::vector<std::string>{
-                            "label " + stamp,
-                            std::string("box ") + (programming ? kProgrammed : kReadOk)}));
+        EXPECT_EQ(seen, (std::vector<std::string>{"label " + stamp,
+                                                  std::string("box ") +
+                                                      (programming ? kProgrammed : kReadOk)}));
     }
 }
 

@@ -11,9 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -235,8 +235,8 @@ TEST(CliSeriesSafety, AKilledSeriesResumesWithoutRepeatingAnAddress) {
     Pager pager(dir / "pager", {"--baud", "1200"});
     ASSERT_TRUE(pager.started);
     const QString log = dir / "series.csv";
-    const QStringList series = {"program", "--port", dir / "pager", "--series", "2", "--log",
-                                log,       "--increment", "2", dir / "series.dat"};
+    const QStringList series = {"program", "--port", dir / "pager", "--series", "2",
+                                "--log",   log,      "--increment", "2",        dir / "series.dat"};
     {
         Interrupted run(series);
         ASSERT_TRUE(waitForFileText(log, ",reserved,"));
@@ -276,17 +276,19 @@ TEST(CliSeriesSafety, OnePortAndTwoPortsSpeakAlike) {
         QStringList args = {"program", "--port", dir / "p1"};
         if (ports == 2)
             args << "--port" << dir / "p2";
-        args << "--series" << "2" << "--log" << dir / ("l" + std::to_string(ports) + ".csv")
-             << "-q" << file;
+        args << "--series"
+             << "2"
+             << "--log" << dir / ("l" + std::to_string(ports) + ".csv") << "-q" << file;
         const CliResult r = runCli(args, "\n\n\n\n");
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QStringList out = r.out.split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(out.size(), 2) << r.out.toStdString();
         for (const QString& line : out)
-            EXPECT_TRUE(QRegularExpression(" unit [12]: programmed, serial [0-9A-Z]+, A 12345[0-9]{2} "
-                                           "B 12345[0-9]{2} F 12345[0-9]{2}$")
-                            .match(line)
-                            .hasMatch())
+            EXPECT_TRUE(
+                QRegularExpression(" unit [12]: programmed, serial [0-9A-Z]+, A 12345[0-9]{2} "
+                                   "B 12345[0-9]{2} F 12345[0-9]{2}$")
+                    .match(line)
+                    .hasMatch())
                 << line.toStdString();
         EXPECT_TRUE(r.err.contains("Series: 2 of 2 pagers programmed (2 now, 0 failed units)."));
         EXPECT_FALSE(r.err.contains("p1:\n")) << r.err.toStdString();

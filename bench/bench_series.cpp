@@ -8,8 +8,8 @@
 //
 // Usage: bench_series [UNITS_PER_PORT] [PORTS...]   (default 2 per port; ports 1 2 4 8)
 
+#include "codeplug/DefaultCodeplug.h"
 #include "commands/Series.h"
-#include "files/DefaultCodeplug.h"
 #include "link/RealClock.h"
 #include "sim/SimPager.h"
 

@@ -2,8 +2,8 @@
 #include "CommandParser.h"
 #include "Commands.h"
 
+#include "codeplug/DefaultCodeplug.h"
 #include "editor/FieldList.h"
-#include "files/DefaultCodeplug.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

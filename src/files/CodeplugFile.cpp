@@ -1,8 +1,8 @@
 #include "CodeplugFile.h"
 
-#include "BandCheck.h"
-#include "DefaultCodeplug.h"
 #include "SRecord.h"
+#include "codeplug/BandCheck.h"
+#include "codeplug/DefaultCodeplug.h"
 
 namespace tarnholm {
 

@@ -1,7 +1,7 @@
 #include "LoadSave.h"
 
-#include "BandCheck.h"
-#include "DefaultCodeplug.h"
+#include "codeplug/BandCheck.h"
+#include "codeplug/DefaultCodeplug.h"
 
 #include "codeplug/Synth.h"
 

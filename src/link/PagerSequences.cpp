@@ -1,10 +1,10 @@
 #include "PagerSequences.h"
 
+#include "codeplug/BandCheck.h"
+#include "codeplug/DefaultCodeplug.h"
 #include "codeplug/Encodings.h"
 #include "codeplug/FieldRules.h"
 #include "codeplug/Synth.h"
-#include "files/BandCheck.h"
-#include "files/DefaultCodeplug.h"
 #include "patches/Patches.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "SimPager.h"
 
-#include "files/DefaultCodeplug.h"
+#include "codeplug/DefaultCodeplug.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "CliRunner.h"
 
-#include "files/DefaultCodeplug.h"
+#include "codeplug/DefaultCodeplug.h"
 #include "files/SRecord.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "CliRunner.h"
 
-#include "files/DefaultCodeplug.h"
+#include "codeplug/DefaultCodeplug.h"
 #include "files/SRecord.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "CliRunner.h"
 
+#include "codeplug/DefaultCodeplug.h"
 #include "codeplug/Prompter.h"
-#include "files/DefaultCodeplug.h"
 #include "files/SRecord.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "CliRunner.h"
 
 #include "codeplug/CodeplugImage.h"
-#include "files/DefaultCodeplug.h"
+#include "codeplug/DefaultCodeplug.h"
 #include "files/SRecord.h"
 #include "link/PagerSequences.h"
 #include "patches/Patches.h"
@@ -132,7 +132,7 @@ TEST(CliPager, ATraceThatCannotBeWrittenCompletelyIsReported) {
     EXPECT_TRUE(QFile::exists(dir.filePath("x.dat")));
 }
 
-TEST(CliPager, InterruptDuringTheBlockWritesEndsWithThePartlyWrittenStatus) {
+TEST(CliPager, InterruptedTwiceDuringTheBlockWritesEndsWithThePartlyWrittenStatus) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString link = dir.filePath("pager");
@@ -156,9 +156,16 @@ TEST(CliPager, InterruptDuringTheBlockWritesEndsWithThePartlyWrittenStatus) {
     for (int i = 0; i < 1500 && sentBytes() < 380 && cli.state() == QProcess::Running; ++i)
         cli.waitForFinished(20);
     ASSERT_EQ(cli.state(), QProcess::Running);
+    // One Ctrl-C waits for the whole codeplug; the second one stops at once.
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QByteArray err;
+    cli.setReadChannel(QProcess::StandardError);
+    while (!err.contains("Press Ctrl-C again") && cli.waitForReadyRead(5000))
+        err += cli.readAllStandardError();
+    ASSERT_TRUE(err.contains("Press Ctrl-C again")) << err.constData();
     ::kill(pid_t(cli.processId()), SIGINT);
     ASSERT_TRUE(cli.waitForFinished(10000));
-    const QByteArray err = cli.readAllStandardError();
+    err += cli.readAllStandardError();
     EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(cli.exitCode(), 3) << err.constData();
     EXPECT_TRUE(err.contains("[Warning]\nThe pager now holds a partly written codeplug. Program it "

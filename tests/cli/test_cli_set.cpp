@@ -2,8 +2,8 @@
 
 #include "CliRunner.h"
 
+#include "codeplug/DefaultCodeplug.h"
 #include "codeplug/Prompter.h"
-#include "files/DefaultCodeplug.h"
 #include "files/SRecord.h"
 
 #include <QFile>

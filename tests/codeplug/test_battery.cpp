@@ -1,5 +1,5 @@
 #include "codeplug/BatteryRule.h"
-#include "files/DefaultCodeplug.h"
+#include "codeplug/DefaultCodeplug.h"
 
 #include <gtest/gtest.h>
 

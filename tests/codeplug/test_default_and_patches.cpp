@@ -1,5 +1,5 @@
 #include "codeplug/CodeplugImage.h"
-#include "files/DefaultCodeplug.h"
+#include "codeplug/DefaultCodeplug.h"
 #include "patches/Patches.h"
 
 #include <gtest/gtest.h>

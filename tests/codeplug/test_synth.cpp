@@ -1,5 +1,5 @@
+#include "codeplug/DefaultCodeplug.h"
 #include "codeplug/Synth.h"
-#include "files/DefaultCodeplug.h"
 
 #include <gtest/gtest.h>
 

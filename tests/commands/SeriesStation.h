@@ -3,8 +3,8 @@
 // the bench: its own programmer, a simulated pager on a virtual-time line, and every pager it has
 // programmed kept for inspection).
 
+#include "codeplug/DefaultCodeplug.h"
 #include "commands/Series.h"
-#include "files/DefaultCodeplug.h"
 #include "sim/CodeplugText.h"
 #include "sim/SimPager.h"
 #include "sim/SimPort.h"

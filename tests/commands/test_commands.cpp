@@ -1,8 +1,8 @@
 // program FILE with a series write-back, through the command layer, against the simulated pager
 // in virtual time and with real files.
 
+#include "codeplug/DefaultCodeplug.h"
 #include "commands/ProgramFile.h"
-#include "files/DefaultCodeplug.h"
 #include "sim/CodeplugText.h"
 #include "sim/SimPager.h"
 #include "sim/SimPort.h"

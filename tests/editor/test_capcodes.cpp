@@ -1,5 +1,5 @@
 #include "codeplug/Capcodes.h"
-#include "files/DefaultCodeplug.h"
+#include "codeplug/DefaultCodeplug.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "codeplug/BatteryRule.h"
 #include "codeplug/Capcodes.h"
+#include "codeplug/DefaultCodeplug.h"
 #include "codeplug/Encodings.h"
 #include "editor/EditorModel.h"
-#include "files/DefaultCodeplug.h"
 
 #include <gtest/gtest.h>
 

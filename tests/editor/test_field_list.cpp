@@ -2,12 +2,12 @@
 // shows has the value its control shows after a load of that image.
 
 #include "codeplug/Capcodes.h"
+#include "codeplug/DefaultCodeplug.h"
 #include "codeplug/FieldRules.h"
 #include "codeplug/Synth.h"
 #include "editor/EditorModel.h"
 #include "editor/FieldList.h"
 #include "files/CodeplugFile.h"
-#include "files/DefaultCodeplug.h"
 #include "files/LoadSave.h"
 #include "files/SRecord.h"
 #include "patches/Patches.h"

@@ -1,7 +1,7 @@
 #include "codeplug/Capcodes.h"
+#include "codeplug/DefaultCodeplug.h"
 #include "codeplug/Encodings.h"
 #include "codeplug/FieldRules.h"
-#include "files/DefaultCodeplug.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "codeplug/DefaultCodeplug.h"
 #include "codeplug/Prompter.h"
 #include "editor/EditorModel.h"
 #include "editor/HelpTopics.h"
-#include "files/DefaultCodeplug.h"
 
 #include <gtest/gtest.h>
 

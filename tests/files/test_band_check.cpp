@@ -1,4 +1,4 @@
-#include "files/BandCheck.h"
+#include "codeplug/BandCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
+#include "codeplug/DefaultCodeplug.h"
 #include "files/CodeplugFile.h"
-#include "files/DefaultCodeplug.h"
 #include "files/SRecord.h"
 
 #include <gtest/gtest.h>

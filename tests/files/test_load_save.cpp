@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "files/DefaultCodeplug.h"
+#include "codeplug/DefaultCodeplug.h"
 #include "files/LoadSave.h"
 #include "files/SRecord.h"
 

@@ -8,7 +8,7 @@
 #include "link/TSerial.h"
 #include "sim/CodeplugText.h"
 
-#include "files/DefaultCodeplug.h"
+#include "codeplug/DefaultCodeplug.h"
 
 #include "../common/PagersimProcess.h"
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // The patch store: image files checked on load, stand-ins only when asked for, and Program Pager
 // stopping before it writes anything when the image the pager needs is missing.
 
+#include "codeplug/BandCheck.h"
+#include "codeplug/DefaultCodeplug.h"
 #include "commands/PagerCommands.h"
 #include "editor/EditorModel.h"
-#include "files/BandCheck.h"
-#include "files/DefaultCodeplug.h"
 #include "link/PagerSequences.h"
 #include "patches/Patches.h"
 #include "sim/SimPager.h"

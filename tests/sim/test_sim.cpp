@@ -1,7 +1,7 @@
 // The simulated pager itself: its memory bookkeeping, what it accepts on the wire, its faults and
 // their text forms, and its codeplug files.
 
-#include "files/DefaultCodeplug.h"
+#include "codeplug/DefaultCodeplug.h"
 #include "sim/CodeplugText.h"
 #include "sim/SimOptions.h"
 #include "sim/SimPager.h"

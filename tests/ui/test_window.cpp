@@ -1,13 +1,14 @@
 // The real main window, offscreen, driven with QTest: keys, focus, menus and commands reach the
 // editor model and the core, and the window shows what they say.
 
+#include "TarnholmVersion.h"
 #include "WindowFixture.h"
 
 #include "ui/dialogs/TFormEditor.h"
 #include "ui/dialogs/TFormHelp.h"
 
+#include "codeplug/DefaultCodeplug.h"
 #include "files/CodeplugFile.h"
-#include "files/DefaultCodeplug.h"
 #include "files/LoadSave.h"
 #include "link/PortNames.h"
 
@@ -588,7 +589,7 @@ TEST(Window, VersionOptionAnswersWithoutAWindow) {
     p.start(TARNHOLMP_PATH, {"--version"});
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_TRUE(p.readAllStandardOutput().startsWith("TarnholmP R01.02.09"));
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray("TarnholmP " TARNHOLM_VERSION "\n"));
 }
 
 TEST(Window, APortThatCannotBeOpenedIsReportedAndFilesStillWork) {

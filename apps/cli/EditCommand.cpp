@@ -5,10 +5,14 @@
 #include "CommandParser.h"
 #include "Commands.h"
 #include "DecidedSave.h"
+#include "RawArguments.h"
+#include "SettingsDocument.h"
 
 #include "editor/EditorModel.h"
 #include "editor/FormEntries.h"
 #include "editor/SetEditorModel.h"
+
+#include <QFile>
 
 #include <cstdio>
 
@@ -22,6 +26,34 @@ void listControls() {
     for (char code = 'A'; code <= 'F'; ++code)
         for (const std::string& name : SetEditorModel::entryControlNames())
             std::printf("%c.%s\n", code, name.c_str());
+}
+
+// The settings document's text: a file, or standard input for "-".
+std::optional<QByteArray> readDocument(const QString& name) {
+    QFile file(QFile::decodeName(QByteArray::fromStdString(localPath(name))));
+    const bool opened =
+        isStdStream(name) ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
+    if (!opened) {
+        std::fprintf(stderr, "tarnholm-cli edit: cannot read %s: %s\n", qPrintable(name),
+                     qPrintable(file.errorString()));
+        return std::nullopt;
+    }
+    // Far more than any settings document needs; a device or a huge file is not read to its end.
+    QByteArray text;
+    while (text.size() <= kMaxSettingsDocumentSize) {
+        const QByteArray chunk = file.read(kMaxSettingsDocumentSize + 1 - text.size());
+        if (chunk.isEmpty())
+            break;
+        text += chunk;
+    }
+    if (text.size() > kMaxSettingsDocumentSize) {
+        std::fprintf(stderr,
+                     "tarnholm-cli edit: %s is larger than %lld bytes: not a settings "
+                     "document\n",
+                     qPrintable(name), static_cast<long long>(kMaxSettingsDocumentSize));
+        return std::nullopt;
+    }
+    return text;
 }
 
 } // namespace
@@ -40,11 +72,18 @@ int runEdit(const QStringList& args) {
         "number. CODE.CONTROL enters into the Set dialog of code A..F (e.g. A.edtSetTime=5, "
         "A.chkExtendID3=1, A.cboExtendIDfunction3=1), opened by the code's Set button; the "
         "dialog is closed, with the check of its last field, before the next entry into the main "
-        "window and before saving.");
+        "window and before saving.\n"
+        "--from takes a settings document: the JSON that 'dump --json' writes (or a part of "
+        "it); see share/tarnholmp/codeplug.schema.json.");
     parser.addPositionalArgument("FILE", "Codeplug file to edit; \"-\" reads standard input.");
     parser.addOption({"set",
                       "Enter VALUE into the control named CONTROL (repeatable, applied in order).",
                       "CONTROL=VALUE"});
+    parser.addOption({"from",
+                      "Enter every field of the settings document SETTINGS (JSON keyed by field "
+                      "name, as 'dump --json' writes it; \"-\" reads standard input) in the "
+                      "field table's order, before any --set.",
+                      "SETTINGS"});
     parser.addOption({{"o", "output"},
                       "File to save (the extension becomes .dat); \"-\" writes standard output.",
                       "OUT"},
@@ -55,17 +94,26 @@ int runEdit(const QStringList& args) {
     parser.addOption({"list-controls", "Print the control names (CODE.CONTROL for the Set "
                                        "dialog) and exit."},
                      OptionRole::Alone);
+    parser.addOption({"schema", "Print the JSON Schema of the settings document and exit."},
+                     OptionRole::Alone);
     if (const auto status = parser.parse(args))
         return *status;
     if (parser.isSet("list-controls")) {
         listControls();
         return Ok;
     }
+    if (parser.isSet("schema")) {
+        std::fputs(settingsSchema().constData(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? Ok : Failed;
+    }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1 || parser.value("output").isEmpty())
         return parser.usageError("give one FILE and -o OUT");
     if (parser.isSet("yes") && parser.isSet("no"))
         return parser.usageError("give --yes or --no, not both");
+    const QString from = parser.value("from");
+    if (parser.isSet("from") && from == "-" && isStdStream(files.first()))
+        return parser.usageError("FILE and --from cannot both be standard input");
     std::vector<std::pair<std::string, std::string>> entries;
     for (const QString& entry : parser.values("set")) {
         const qsizetype eq = entry.indexOf('=');
@@ -84,6 +132,26 @@ int runEdit(const QStringList& args) {
     // focus in edtFrequency.
     editor.refreshPage(0);
 
+    std::optional<SettingsDocument> document;
+    if (parser.isSet("from")) {
+        const std::optional<QByteArray> text = readDocument(from);
+        if (!text)
+            return Failed;
+        std::string error;
+        document = SettingsDocument::parse(*text, error);
+        if (!document) {
+            std::fprintf(stderr, "tarnholm-cli edit: %s: %s; nothing saved\n", qPrintable(from),
+                         error.c_str());
+            return Failed;
+        }
+        std::string key;
+        std::string why;
+        if (!document->enter(editor, form, key, why)) {
+            std::fprintf(stderr, "tarnholm-cli edit: %s: %s refused%s%s; nothing saved\n",
+                         qPrintable(from), key.c_str(), why.empty() ? "" : ": ", why.c_str());
+            return Failed;
+        }
+    }
     for (const auto& [control, value] : entries) {
         std::string why;
         if (!form.enter(control, value, &why)) {
@@ -95,6 +163,15 @@ int runEdit(const QStringList& args) {
     if (!form.finish()) {
         std::fputs("tarnholm-cli edit: the last entry was refused; nothing saved\n", stderr);
         return Failed;
+    }
+    if (document) {
+        std::string key;
+        std::string why;
+        if (!document->matchesFieldsNotEntered(editor.image(), key, why)) {
+            std::fprintf(stderr, "tarnholm-cli edit: %s: %s refused: %s; nothing saved\n",
+                         qPrintable(from), key.c_str(), why.c_str());
+            return Failed;
+        }
     }
     const QString output = parser.value("output");
     const SaveOutcome out =

@@ -4,6 +4,7 @@
 #include "CliFiles.h"
 #include "CommandParser.h"
 #include "Commands.h"
+#include "DecidedSave.h"
 #include "JsonResult.h"
 #include "RawArguments.h"
 #include "SeriesCommand.h"
@@ -447,8 +448,11 @@ int runRead(const QStringList& args) {
     const PagerOutcome outcome = commands::readPager(run.editor, session);
     const bool traceWritten = run.finish(outcome.success);
     std::optional<SaveOutcome> saved;
-    if (outcome.success)
-        saved = run.session.save(output);
+    // Save as the window saves after its Read: the field that has the focus (edtFrequency, given
+    // it by the redisplay) runs its rule first, so the pager's words are kept or repaired as the
+    // window would keep or repair them.
+    if (outcome.success && run.editor.commitPending(run.prompter))
+        saved = saveDecided(run.session, output, options.yes, options.verbose, "read");
     const int status = saved && saved->status == SaveStatus::Saved && traceWritten ? Ok : Failed;
     if (options.json) {
         QJsonObject json = run.result(status, outcome);

@@ -780,16 +780,93 @@ bool EditorModel::advanceCapcodes() {
     return out.applied;
 }
 
+namespace {
+
+// A number as its digits mean it: no leading zeros before the point, no trailing zeros after it
+// ("0931" and "931.0000" are one value). An empty text is 0, as the rules read it.
+std::string numberValue(std::string_view text) {
+    std::string whole(text.substr(0, text.find('.')));
+    std::string fraction = text.find('.') == std::string_view::npos
+                               ? ""
+                               : std::string(text.substr(text.find('.') + 1));
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    return (whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + fraction);
+}
+
+bool sameValue(KeyFilter filter, std::string_view entered, const std::string& shown) {
+    if (filter == KeyFilter::Digits || filter == KeyFilter::Decimal || filter == KeyFilter::Step)
+        return numberValue(entered) == numberValue(shown);
+    return entered == shown;
+}
+
+} // namespace
+
+std::string EditorModel::redisplayedText(const FieldRow& r) {
+    // What the window would show after the next refresh; the repairs a display writes back belong
+    // to that refresh, not to this look.
+    const CodeplugImage image = m_image;
+    const EditorState state = m_state;
+    const ControlView shown = view(r);
+    display(r);
+    std::string text = view(r).text;
+    mut(r) = shown;
+    m_image = image;
+    m_state = state;
+    return text;
+}
+
+bool EditorModel::leaveFocusedForEntry() {
+    // The user clicks again once the box of a rule that sent the focus back is closed: a repaired
+    // field lets go then, a refused one keeps the focus.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_focus.empty() || !leave(m_focus).focusBack)
+            return true;
+    }
+    return false;
+}
+
+bool EditorModel::moveFocusForEntry(const std::string& control) {
+    for (int attempt = 0; attempt < 2; ++attempt)
+        if (moveFocus(control))
+            return true;
+    return false;
+}
+
+bool EditorModel::pressButton(std::string_view control, Prompter& prompter, std::string* why) {
+    const FieldRow* r = findField(control);
+    if (!r || r->kind != ControlKind::Button) {
+        if (why)
+            *why = "not a button";
+        return false;
+    }
+    return entry(*r, {}, prompter, why);
+}
+
 bool EditorModel::applyEntry(std::string_view control, std::string_view value, Prompter& prompter,
                              std::string* why) {
+    const FieldRow* r = findField(control);
+    if (!r) {
+        if (why)
+            *why = "unknown control";
+        return false;
+    }
+    if (r->kind == ControlKind::Button || r->kind == ControlKind::Label) {
+        if (why)
+            *why = "not an entry field";
+        return false;
+    }
+    return entry(*r, value, prompter, why);
+}
+
+bool EditorModel::entry(const FieldRow& r, std::string_view value, Prompter& prompter,
+                        std::string* why) {
     auto refuse = [&](std::string reason) {
         if (why)
             *why = std::move(reason);
         return false;
     };
-    const FieldRow* r = findField(control);
-    if (!r)
-        return refuse("unknown control");
     Action action(*this);
     // This entry's boxes go to its prompter; boxes queued before it stay queued.
     const std::size_t first = m_pending.size();
@@ -802,58 +879,88 @@ bool EditorModel::applyEntry(std::string_view control, std::string_view value, P
                 model.deliverPending(prompter, first);
         }
     } deliver{*this, prompter, first};
-    // A programmatic entry is not held up by a field that kept the focus.
-    m_focusHeld = false;
 
-    if (r->page != kNoPage && r->page != m_state.activePage)
-        setPage(r->page);
-    const ControlView& v = view(control);
-    if (!v.enabled && !r->alwaysActs) {
+    // Only what the window lets its user reach can be entered.
+    if (r.hidden)
+        return refuse("control is hidden in the window");
+    if (r.readOnly)
+        return refuse("control is read-only");
+    const std::string heldBy = m_focus;
+    if (r.page != kNoPage && r.page != m_state.activePage) {
+        // The other page's tab: the field that has the focus is left, the page redisplayed.
+        if (!leaveFocusedForEntry())
+            return refuse("the focus stays in " + heldBy + " (its rule sent it back)");
+        setPage(r.page);
+    }
+    if (!view(r).enabled) {
         // Name the box that disables it, so the entry can be made in the window's order.
-        for (const std::string& box : r->enabledBy)
+        for (const std::string& box : r.enabledBy)
             if (!view(box).checked)
                 return refuse("control is disabled while " + box + " is unticked");
         return refuse("control is disabled");
     }
-    switch (r->kind) {
-    case ControlKind::Edit: {
-        if (r->readOnly && r->rule != FieldRule::SerialNumber)
-            return refuse("control is read-only");
-        if (r->maxLength > 0 && int(value.size()) > r->maxLength)
-            return refuse("longer than " + std::to_string(r->maxLength) + " characters");
+    int item = -1;
+    switch (r.kind) {
+    case ControlKind::Edit:
+        if (r.maxLength > 0 && int(value.size()) > r.maxLength)
+            return refuse("longer than " + std::to_string(r.maxLength) + " characters");
         for (char c : value)
-            if (!acceptsKey(r->filter, c) || c == '\b')
+            if (!acceptsKey(r.filter, c) || c == '\b' || c == '\r')
                 return refuse(std::string("character '") + c + "' not accepted");
-        enter(control);
-        setText(control, std::string(value));
-        const FieldOutcome out = pressEnter(control);
-        return !out.rejected && !out.stopsCommand;
-    }
-    case ControlKind::Check: {
+        break;
+    case ControlKind::Check:
         if (value != "0" && value != "1")
             return refuse("expected 0 or 1");
-        const bool want = value == "1";
-        if (v.checked != want)
-            click(control);
-        if (r->binding == Binding::CodeEnable && want &&
-            m_image.bit(r->offset, r->bit) == r->invert)
-            return false; // the duplicate test kept the code switched off
-        return true;
-    }
-    case ControlKind::Radio: {
-        if (value.empty() || value.size() > 2)
+        break;
+    case ControlKind::Radio:
+        if (value.empty() || value.size() > 2 ||
+            value.find_first_not_of("0123456789") != std::string_view::npos)
             return refuse("expected an item number");
-        int item = 0;
-        for (char c : value) {
-            if (c < '0' || c > '9')
-                return refuse("expected an item number");
-            item = item * 10 + (c - '0');
-        }
-        if (item >= r->items)
-            return refuse("item out of range 0.." + std::to_string(r->items - 1));
-        selectItem(control, item);
+        item = std::stoi(std::string(value));
+        if (item >= r.items)
+            return refuse("item out of range 0.." + std::to_string(r.items - 1));
+        break;
+    default:
+        break;
+    }
+    // As a click or Tab does: the field that had the focus runs its rule first. Its boxes are
+    // about what it held, not about this entry, and do not refuse it.
+    const std::string from = m_focus;
+    if (!moveFocusForEntry(r.name))
+        return refuse("the focus stays in " + from + " (its rule sent it back)");
+    const std::size_t own = m_pending.size();
+    auto boxed = [&] { return m_pending.size() > own; };
+
+    switch (r.kind) {
+    case ControlKind::Edit: {
+        setText(r.name, std::string(value));
+        const FieldOutcome out = pressEnter(r.name);
+        if (out.rejected || out.stopsCommand || boxed())
+            return false;
+        // A rule that stores something else without a word (a timer in five-second steps, a
+        // frequency off the raster) did not take the value either.
+        const std::string stored = redisplayedText(r);
+        if (!sameValue(r.filter, value, stored))
+            return refuse("stored as " + stored);
         return true;
     }
+    case ControlKind::Check: {
+        const bool want = value == "1";
+        if (view(r).checked != want)
+            click(r.name);
+        // A code switched on keeps its disable bit when its address is taken (the duplicate box).
+        if (boxed() || view(r).checked != want)
+            return false;
+        if (r.codec == Codec::Bit && (m_image.bit(r.offset, r.bit) != r.invert) != want)
+            return false;
+        return true;
+    }
+    case ControlKind::Radio:
+        selectItem(r.name, item);
+        return !boxed() && view(r).item == item;
+    case ControlKind::Button:
+        click(r.name);
+        return !boxed();
     default:
         return refuse("not an entry field");
     }

@@ -190,14 +190,23 @@ public:
     bool advanceCapcodes();
 
     // --- Generic entry (command-line "edit --set CONTROL=VALUE") -----------------------------
-    // Edit: the value is put in (it must pass the key filter and the maximum length) and its rule
-    // runs as on Enter; check box: "0" or "1"; radio group: the item number. Returns whether the
-    // entry was accepted (a repaired value is accepted; a rejected cadence, a duplicate capcode, a
-    // bad serial number, a frequency the pager cannot take, a disabled or read-only control, a
-    // button or label are not). why gets a short reason for a refusal that showed no box. The
-    // entry's boxes are shown through prompter, in order, before it returns.
+    // One entry as the window's user makes it: the focus moves to the control (the other page's
+    // tab first), so the field that had the focus runs its rule (its boxes are shown and do not
+    // refuse this entry; a field that sends the focus back gets a second click, as the user gives
+    // it once its box is closed); then an edit gets the value as typed (it must pass the key filter
+    // and the maximum length) and Enter, a check box "0" or "1" is clicked to that state, a radio
+    // group's item number is chosen. Returns whether the control holds the value as given: false
+    // when its rule showed a box (repaired, reset or refused), stored another value without a word
+    // (why says which), or when the window could not make the entry at all: a hidden, read-only
+    // or disabled control (also the band and PLL groups), a button or a label, or the focus held
+    // by the field before it (why says why). The boxes are shown through prompter, in order,
+    // before it returns.
     bool applyEntry(std::string_view control, std::string_view value, Prompter& prompter,
                     std::string* why = nullptr);
+    // A button pressed as the user presses it (focus, then the click): a btnSet1..6 press leaves
+    // its request for takeSetDialogRequest(). False, with why, when the window could not press it
+    // (disabled, or the focus held by the field before it).
+    bool pressButton(std::string_view control, Prompter& prompter, std::string* why = nullptr);
 
     // Every control name of the table.
     static std::vector<std::string> controlNames();
@@ -216,6 +225,11 @@ private:
     FieldOutcome runRule(const FieldRow& r);
     FieldOutcome runCapcode(int code);
     bool enterRow(const FieldRow& r);
+    bool entry(const FieldRow& r, std::string_view value, Prompter& prompter, std::string* why);
+    bool leaveFocusedForEntry();
+    bool moveFocusForEntry(const std::string& control);
+    // The text a redisplay of the row would show now (image and state are left as they are).
+    std::string redisplayedText(const FieldRow& r);
     bool commitPendingRule();
     // Shows a check's boxes at once (the checks before programming).
     void show(const RuleOutcome& outcome);

@@ -32,6 +32,15 @@ bool parseInteger(const std::string& text, long long& value) {
     return true;
 }
 
+// Whether two digit texts are one number ("05" and "5"); an empty text counts as 0.
+bool sameNumber(std::string_view a, const std::string& b) {
+    long long x = 0;
+    long long y = 0;
+    const bool xs = a.empty() || parseInteger(std::string(a), x);
+    const bool ys = b.empty() || parseInteger(b, y);
+    return xs && ys && x == y;
+}
+
 std::vector<SetFieldRow> buildTable() {
     std::vector<SetFieldRow> t;
     auto add = [&t](std::string name, SetControlKind kind) -> SetFieldRow& {
@@ -641,37 +650,53 @@ bool SetEditorModel::applyEntry(int code, std::string_view control, std::string_
         return refuse("control is hidden (" + r->group + ")");
     if (!view(control).enabled)
         return refuse("control is disabled");
+    long long item = -1;
     switch (r->kind) {
-    case SetControlKind::Edit: {
+    case SetControlKind::Edit:
         if (!acceptsText(control, value))
             return refuse(std::string("not accepted by ") + r->name + " (" +
                           (r->keys == SetKeys::Bits ? "0 and 1" : "digits") + ", at most " +
                           std::to_string(r->maxLength) + " characters)");
-        if (!moveFocus(control))
-            return refuse("the field left refused its entry");
-        setText(control, std::string(value));
-        return !pressEnter(control).rejected;
-    }
-    case SetControlKind::Check: {
+        break;
+    case SetControlKind::Check:
         if (value != "0" && value != "1")
             return refuse("expected 0 or 1");
-        moveFocus(control);
-        if (view(control).checked != (value == "1"))
-            click(control);
-        return true;
-    }
+        break;
     case SetControlKind::List: {
-        long long item = -1;
         const auto& names = items(control);
         if (value.empty() || value.size() > 3 || value[0] == '-' || value[0] == '+' ||
             !parseInteger(std::string(value), item) || item >= long(names.size()))
             return refuse("expected an item number 0.." + std::to_string(names.size() - 1));
-        moveFocus(control);
-        selectItem(control, int(item));
-        return true;
+        break;
     }
     default:
         return refuse("not an entry control");
+    }
+    // The field that had the focus runs its rule as the focus leaves it; its boxes are about what
+    // it held and do not refuse this entry. A field that sends the focus back gets a second
+    // click, as the user gives it once the box is closed.
+    const std::string from = m_focus;
+    if (!moveFocus(control) && !moveFocus(control))
+        return refuse("the focus stays in " + from + " (its rule sent it back)");
+    const std::size_t own = m_boxes.size();
+    switch (r->kind) {
+    case SetControlKind::Edit: {
+        setText(control, std::string(value));
+        // Taken only as given: a time or repeat count repaired with its box is not.
+        const SetFieldOutcome out = pressEnter(control);
+        return !out.rejected && out.valid && m_boxes.size() == own &&
+               (r->rule == SetRule::Led1Cadence || r->rule == SetRule::Led2Cadence ||
+                sameNumber(value, view(control).text));
+    }
+    case SetControlKind::Check:
+        if (view(control).checked != (value == "1"))
+            click(control);
+        return view(control).checked == (value == "1");
+    case SetControlKind::List:
+        selectItem(control, int(item));
+        return view(control).item == int(item);
+    default:
+        return false;
     }
 }
 

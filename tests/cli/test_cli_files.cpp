@@ -204,15 +204,16 @@ TEST(CliEdit, EntriesGoThroughTheFieldRulesThenTheSaveFlow) {
                                    "CodeA.AlertCadence: 01010101 -> 10101010\n");
 }
 
-TEST(CliEdit, RepairedValueIsSavedWithItsMessage) {
+// A value the rule repairs is not the value given: its message, and nothing saved.
+TEST(CliEdit, RepairedValueIsRefusedWithItsMessage) {
     QTemporaryDir dir;
     const QString in = writeCodeplug(dir, "in.dat", validImage());
     const CliRun r = runCli({"edit", in, "--set", "edtTime1=0", "-o", dir.filePath("out.dat")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, box(kAppTitle, "*** Invalid Time ***\n\nTime is out of range!\nVaild range is "
-                                    "1 to 99."));
-    const CliRun d = runCli({"diff", in, dir.filePath("out.dat")});
-    EXPECT_EQ(d.out.toStdString(), "CodeA.AlertTime: 25 -> 1\n");
+                                    "1 to 99.") +
+                         "tarnholm-cli edit: edtTime1=0 refused; nothing saved\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.dat")));
 }
 
 TEST(CliEdit, RefusedEntryEndsWithoutSaving) {

@@ -51,8 +51,8 @@ TEST(CliEditSet, EntriesGoThroughTheSetDialogsRules) {
              EXPECT_FALSE(i.codeFlag(0, alertbit::DefaultAlert));
          }},
         {"codes in either case, each dialog closed before the next",
-         {"b.edtSetTime=7", "F.edtSetLED1Cadence=1111000000001111", "C.edtSetRepeat=2",
-          "edtTime1=30"},
+         {"chkCapCode3=1", "chkCapCode6=1", "b.edtSetTime=7",
+          "F.edtSetLED1Cadence=1111000000001111", "C.edtSetRepeat=2", "edtTime1=30"},
          {},
          [&](const CodeplugImage& i) {
              EXPECT_EQ(i.setTimeByte(1), 6);
@@ -60,10 +60,11 @@ TEST(CliEditSet, EntriesGoThroughTheSetDialogsRules) {
              EXPECT_EQ(i.setRepeat(2), 2);
              EXPECT_EQ(i.setTimeByte(0), start.setTimeByte(0));
          }},
-        {"a time out of range is repaired with its message, once",
+        {"a time out of range is refused with its message, once",
          {"A.edtSetTime=0"},
-         box(kAppTitle, "*** Invalid Time ***\n\nTime is out of range!\nVaild range is 1 to 99."),
-         [](const CodeplugImage& i) { EXPECT_EQ(i.setTimeByte(0), 0); }},
+         box(kAppTitle, "*** Invalid Time ***\n\nTime is out of range!\nVaild range is 1 to 99.") +
+             "tarnholm-cli edit: A.edtSetTime=0 refused; nothing saved\n",
+         nullptr},
         {"unticking keeps the function",
          {"chkDefaultAlert2=0", "B.chkExtendID5=1", "B.cboExtendIDfunction5=3", "B.chkExtendID5=0"},
          {},
@@ -73,6 +74,11 @@ TEST(CliEditSet, EntriesGoThroughTheSetDialogsRules) {
          box("Wrong cadence pattern",
              "Cadence must be a 16 digits binary NO.\nIt will be reset to 0101010101010101") +
              "tarnholm-cli edit: A.edtSetLED1Cadence=101 refused; nothing saved\n",
+         nullptr},
+        {"the dialog of a code switched off",
+         {"C.edtSetTime=5"},
+         "tarnholm-cli edit: C.edtSetTime=5 refused: btnSet3: control is disabled while "
+         "chkCapCode3 is unticked; nothing saved\n",
          nullptr},
         {"an extended ID while D-Alert hides the group",
          {"A.chkExtendID3=1"},

@@ -664,16 +664,16 @@ TEST(EditorModel, ApplyEntry) {
         std::size_t boxes;
     };
     const Case cases[] = {
-        {"edtTime1", "0", true, 1},
+        {"edtTime1", "0", false, 1},
         {"edtTime1", "42", true, 0},
         {"edtTime1", "1a", false, 0},
         {"edtTime1", "123", false, 0},
         {"edtCadence1", "1010", false, 1},
         {"edtCadence1", "10011001", true, 0},
-        {"edtCodeA", "", true, 1},
+        {"edtCodeA", "", false, 1},
         {"edtCodeA", "12345678", false, 0},
-        {"edtSerialNumber", "QKAPABC123", true, 0},
-        {"edtSerialNumber", "QKAPAIC123", false, 1},
+        {"edtSerialNumber", "QKAPABC123", false, 0},
+        {"edtSerialNumber", "QKAPAIC123", false, 0},
         {"edtFrequency", "930.5120", false, 1},
         {"edtFrequency", "931", true, 0},
         {"edtR", "000000", false, 0},
@@ -685,8 +685,14 @@ TEST(EditorModel, ApplyEntry) {
         {"btnF4Program", "1", false, 0},
         {"edtNoSuchThing", "1", false, 0},
         {"chkVoice1", "1", false, 0},
-        {"edtUp1", "1.5", true, 0},
-        {"edtPowerLEDON", "0", true, 1},
+        {"edtUp1", "1.5", false, 0},
+        {"edtPowerLEDON", "0", false, 1},
+        {"edtPowerLEDON", "30", true, 0},
+        {"edtOutofRangeTimer", "123", false, 0},
+        {"edtOutofRangeTimer", "120", true, 0},
+        {"rgpBandOption", "1", false, 0},
+        {"rgpPLLICOption", "1", false, 0},
+        {"edtPagerPassword", "abc", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.control << "=" << c.value);
@@ -806,7 +812,7 @@ TEST(EditorModel, EveryFieldRoundTrips) {
         case FieldRule::Repeat:
             return {"7", "7"};
         case FieldRule::OorTimer:
-            return {"123", "120"};
+            return {"125", "125"};
         case FieldRule::LedOn:
             return {"12", "12"};
         case FieldRule::LedOff:
@@ -825,12 +831,27 @@ TEST(EditorModel, EveryFieldRoundTrips) {
         return {"", ""};
     };
 
+    // The controls the window's user cannot reach (hidden, read-only, the band group) are filled
+    // through the model's own actions; the others as an entry.
+    auto enterEdit = [&](const FieldRow& r, const std::string& value) {
+        if (!r.hidden && !r.readOnly)
+            return m.applyEntry(r.name, value, w.prompter);
+        m.enter(r.name);
+        m.setText(r.name, value);
+        return !m.pressEnter(r.name).rejected;
+    };
+    auto chooseItem = [&](const FieldRow& r, int item) {
+        if (m.enabled(r.name) && !r.hidden)
+            return m.applyEntry(r.name, std::to_string(item), w.prompter);
+        m.selectItem(r.name, item);
+        return m.item(r.name) == item;
+    };
     int edits = 0, checks = 0, radios = 0;
     for (const FieldRow& r : fieldTable()) {
         SCOPED_TRACE(r.name);
         if (r.kind == ControlKind::Edit && r.rule != FieldRule::None) {
             const auto [entry, shown] = validEntry(r);
-            ASSERT_TRUE(m.applyEntry(r.name, entry, w.prompter));
+            ASSERT_TRUE(enterEdit(r, entry));
             EXPECT_EQ(m.text(r.name), shown);
             m.refreshPage(r.page);
             EXPECT_EQ(m.text(r.name), shown);
@@ -847,7 +868,7 @@ TEST(EditorModel, EveryFieldRoundTrips) {
         } else if (r.kind == ControlKind::Radio && r.binding != Binding::PllOption &&
                    (m.enabled(r.name) || r.alwaysActs)) {
             for (int item = r.items - 1; item >= 0; --item) {
-                ASSERT_TRUE(m.applyEntry(r.name, std::to_string(item), w.prompter));
+                ASSERT_TRUE(chooseItem(r, item));
                 m.refreshPage(r.page);
                 EXPECT_EQ(m.item(r.name), item);
             }
@@ -956,7 +977,7 @@ TEST(EditorModel, CommandsAndEntriesShowTheirBoxesThroughAPrompterInOrder) {
     m.setText("edtRepeatcount1", "100");
     m.pressEnter("edtRepeatcount1");
     RecordingPrompter entry;
-    EXPECT_TRUE(m.applyEntry("edtPowerAlertTime", "0", entry));
+    EXPECT_FALSE(m.applyEntry("edtPowerAlertTime", "0", entry));
     EXPECT_EQ(entry.boxes, std::vector<MessageBox>{MessageBox::plain(kTimeMsg)});
     const std::vector<MessageBox> left = m.takePendingBoxes();
     ASSERT_EQ(left.size(), 1u);

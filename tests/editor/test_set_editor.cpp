@@ -409,8 +409,8 @@ TEST(SetEditor, EntriesByName) {
     EXPECT_EQ(d.at(3), 0xFF);
     EXPECT_TRUE(prompter.boxes.empty());
 
-    // A repaired time is taken, with its message; a reset cadence is not.
-    EXPECT_TRUE(d.model.applyEntry("C.edtSetTime", "0", prompter));
+    // Neither a repaired time nor a reset cadence is taken as given; both show their message.
+    EXPECT_FALSE(d.model.applyEntry("C.edtSetTime", "0", prompter));
     EXPECT_EQ(d.at(1), 0);
     EXPECT_FALSE(d.model.applyEntry("C.edtSetLED2Cadence", "0101", prompter));
     EXPECT_EQ(d.at(4), 0x55);

@@ -1,8 +1,8 @@
 #pragma once
 // One function per tarnholm-cli command. Each takes the arguments after the command name and
-// returns the exit status: 0 success, 1 the operation ended with a message (diff: the codeplugs
-// differ), 2 usage error (diff: trouble), 3 the pager holds a partly written codeplug (program),
-// 4 programmed but the restart was not confirmed (program).
+// returns the exit status: 0 success, 1 the operation ended with a message (diff, compare: the
+// codeplugs differ), 2 usage error (diff, compare: trouble), 3 the pager holds a partly written
+// codeplug (program), 4 programmed but the restart was not confirmed (program).
 
 #include <QStringList>
 
@@ -12,7 +12,7 @@ enum ExitStatus {
     Ok = 0,
     Failed = 1,
     Usage = 2,
-    Trouble = 2, // diff: a file refused or unreadable (1 means the codeplugs differ)
+    Trouble = 2, // diff, compare: a file refused or unreadable, a pager not read (1: they differ)
 };
 
 int runDump(const QStringList& args);
@@ -23,5 +23,6 @@ int runEdit(const QStringList& args);
 int runRead(const QStringList& args);
 int runProgram(const QStringList& args);
 int runPorts(const QStringList& args);
+int runCompare(const QStringList& args);
 
 } // namespace tarnholm::cli

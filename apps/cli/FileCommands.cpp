@@ -3,12 +3,10 @@
 #include "CliFiles.h"
 #include "CommandParser.h"
 #include "Commands.h"
+#include "FieldDiff.h"
 #include "JsonResult.h"
 
-#include "editor/FieldList.h"
-
 #include <cstdio>
-#include <map>
 
 namespace tarnholm::cli {
 
@@ -104,19 +102,9 @@ int runDiff(const QStringList& args) {
     const auto b = readAcceptedFile(files.at(1));
     if (!b)
         return Trouble;
-    std::map<std::string, std::string> inB;
-    for (const FieldValue& f : listFields(*b))
-        inB[f.key()] = f.text;
-    bool differ = false;
-    for (const FieldValue& f : listFields(*a)) {
-        const auto it = inB.find(f.key());
-        const std::string other = it == inB.end() ? "(none)" : it->second;
-        if (other != f.text) {
-            std::printf("%s: %s -> %s\n", f.key().c_str(), f.text.c_str(), other.c_str());
-            differ = true;
-        }
-    }
-    return differ ? Failed : Ok;
+    const std::vector<FieldDifference> differences = diffFields(*a, *b);
+    printDifferences(differences);
+    return differences.empty() ? Ok : Failed;
 }
 
 } // namespace tarnholm::cli

@@ -6,6 +6,8 @@
 #include "Commands.h"
 #include "DecidedSave.h"
 #include "JsonResult.h"
+#include "PagerReadJob.h"
+#include "PortProbe.h"
 #include "RawArguments.h"
 #include "SeriesCommand.h"
 
@@ -14,6 +16,7 @@
 #include "commands/PagerCommands.h"
 #include "commands/ProgramFile.h"
 #include "editor/EditorModel.h"
+#include "files/CodeplugFile.h"
 #include "link/PortNames.h"
 #include "link/RealClock.h"
 #include "link/TSerial.h"
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -187,9 +191,14 @@ struct PortChoice {
     std::string displayName;
 };
 
+// The port --port auto found; parsePagerArgs looks for it once, before any port is opened.
+std::optional<PortChoice> g_autoPort;
+
 // PORT is a device path, or COMn: port n as the window's port menu opens it (ports/COMn beside
-// the program, else the platform's device of port n).
+// the program, else the platform's device of port n), or auto once it has been found.
 std::optional<PortChoice> choosePort(const QString& port) {
+    if (isAutoPort(port))
+        return g_autoPort;
     const QRegularExpression com("^COM([0-9]+)$", QRegularExpression::CaseInsensitiveOption);
     const auto m = com.match(port);
     if (m.hasMatch()) {
@@ -214,6 +223,7 @@ struct PagerOptions {
     bool verbose = false;
     bool json = false;
     QString trace;
+    int troubleStatus = Failed; // the status when --port auto finds no single pager
 };
 
 // Everything one pager operation needs: the program's state, the port, the clock, the trace.
@@ -336,9 +346,11 @@ private:
 };
 
 void addPagerOptions(CommandParser& parser) {
-    parser.addOption(
-        {"port", "Serial port: a device path or COMn ('tarnholm-cli ports' lists them).", "PORT"},
-        OptionRole::Required);
+    parser.addOption({"port",
+                      "Serial port: a device path or COMn ('tarnholm-cli ports' lists them), or "
+                      "auto: the one port where a pager answers its version query.",
+                      "PORT"},
+                     OptionRole::Required);
     parser.addOption(
         {"trace", "Write every byte both ways and every pause, time-stamped, to T.", "T"});
     parser.addOption(
@@ -354,9 +366,11 @@ void addPagerOptions(CommandParser& parser) {
                       "summary of the link: bytes, pauses, time."});
 }
 
-// Common parsing; returns an exit status when the command ends here.
+// Common parsing; returns an exit status when the command ends here. beforePort runs before a
+// port is looked for (--port auto asks the ports), and may end the command too.
 std::optional<int> parsePagerArgs(CommandParser& parser, const QStringList& args, int positionals,
-                                  PagerOptions& options) {
+                                  PagerOptions& options,
+                                  const std::function<std::optional<int>()>& beforePort = {}) {
     if (const auto status = parser.parse(args))
         return status;
     if (parser.positionalArguments().size() != positionals)
@@ -369,6 +383,19 @@ std::optional<int> parsePagerArgs(CommandParser& parser, const QStringList& args
         return parser.usageError("give --yes or --no, not both");
     if (parser.isSet("quiet") && parser.isSet("verbose"))
         return parser.usageError("give -q or -v, not both");
+    if (beforePort)
+        if (const auto status = beforePort())
+            return status;
+    if (const QStringList ports = parser.values("port");
+        std::any_of(ports.begin(), ports.end(), isAutoPort)) {
+        if (ports.size() > 1)
+            return parser.usageError("--port auto finds one port; it takes no other --port");
+        const auto found =
+            findPagerPort(options.command, parser.isSet("json"), options.troubleStatus);
+        if (!found)
+            return options.troubleStatus;
+        g_autoPort = PortChoice{found->device, found->name};
+    }
     const auto port = choosePort(parser.value("port"));
     if (!port)
         return parser.usageError("no such port " + parser.value("port") +
@@ -590,6 +617,40 @@ int runProgram(const QStringList& args) {
     }
     for (const std::string& line : result.addresses)
         std::printf("%s\n", line.c_str());
+    return status;
+}
+
+int runOnPagerRead(CommandParser& parser, const QStringList& args, PagerReadJob& job) {
+    addPagerOptions(parser);
+    PagerOptions options;
+    options.command = parser.commandName().section(' ', 1);
+    options.troubleStatus = Trouble;
+    if (const auto status =
+            parsePagerArgs(parser, args, 1, options, [&] { return job.prepare(parser); }))
+        return *status;
+    PagerRun run(options);
+    if (!run.startTrace())
+        return Trouble;
+    PagerSession session = run.pagerSession();
+    const PagerOutcome outcome = commands::readPager(run.editor, session);
+    const bool traceWritten = run.finish(outcome.success);
+    // The codeplug as read would save it: the save's own steps (stamp, firmware version,
+    // checksums, fill) on a copy, so that a file read from this pager agrees with it.
+    std::optional<CodeplugImage> saved;
+    if (outcome.success) {
+        CodeplugImage image = run.session.image;
+        EditorState state = run.session.state;
+        FileBuffers buffers;
+        prepareSave(image);
+        if (writeCodeplugText(image, state, buffers, run.prompter).written)
+            saved = image;
+    }
+    const int status = !saved || !traceWritten ? Trouble : job.judge(*saved, options.json);
+    if (options.json) {
+        QJsonObject json = run.result(status, outcome);
+        job.addToJson(json, saved.has_value());
+        printJson(json);
+    }
     return status;
 }
 

@@ -3,6 +3,7 @@
 #include "CommandParser.h"
 #include "Commands.h"
 #include "JsonResult.h"
+#include "PortProbe.h"
 
 #include "link/PortNames.h"
 
@@ -57,6 +58,33 @@ ComPort comPort(int n, const std::string& programDir) {
     return p;
 }
 
+// ports --probe: every port asked, one line each, then which one --port auto would take.
+int printProbe(bool json) {
+    const std::vector<ProbeReport> reports = probeAllPorts();
+    const std::vector<ProbeReport> answering = answeringPorts(reports);
+    const int status = answering.size() == 1 ? Ok : Failed;
+    if (json) {
+        printJson(QJsonObject{
+            {"probe", probeJson(reports)},
+            {"pager", status == Ok ? QJsonValue(QString::fromStdString(answering.front().port.name))
+                                   : QJsonValue()}});
+        return status;
+    }
+    std::printf("Ports asked for a pager (the version query only):\n");
+    if (reports.empty())
+        std::printf("  (none: the system lists no serial port and there is no ports/COMn)\n");
+    for (const ProbeReport& r : reports)
+        std::printf("  %s: %s\n", describePort(r.port).c_str(), probeOutcomeText(r).c_str());
+    if (answering.size() == 1)
+        std::printf("--port auto takes %s.\n", answering.front().port.name.c_str());
+    else if (answering.empty())
+        std::printf("No pager answers.\n");
+    else
+        std::printf("Pagers answer on %zu ports: --port auto takes none of them.\n",
+                    answering.size());
+    return status;
+}
+
 } // namespace
 
 int runPorts(const QStringList& args) {
@@ -67,10 +95,16 @@ int runPorts(const QStringList& args) {
         "the program (a symbolic link to the real device), else /dev/ttyS<n-1>. Pseudo-terminals "
         "(such as the simulated pager's) are not listed; give their path to --port.");
     parser.addOption({"json", "Print the list as JSON."});
+    parser.addOption({"probe", "Instead of the list, ask every port for a pager as --port auto "
+                               "does (the version query only; a port another program holds is "
+                               "skipped). Exit status 0 when exactly one port answers, 1 when "
+                               "none or several do."});
     if (const auto status = parser.parse(args))
         return *status;
     if (!parser.positionalArguments().isEmpty())
         return parser.usageError("takes no arguments");
+    if (parser.isSet("probe"))
+        return printProbe(parser.isSet("json"));
 
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();

@@ -34,7 +34,9 @@ const char* const kUsage =
     "                     enter values through the editor's field rules (CODE.CONTROL for\n"
     "                     the Set dialog of a code), then save as OUT\n"
     "  diff A B           print the fields that differ: name, value in A -> value in B\n"
-    "  ports [--json]     list the serial ports and the device each of COM1..COM16 opens\n"
+    "  ports [--probe] [--json]\n"
+    "                     list the serial ports and the device each of COM1..COM16 opens;\n"
+    "                     --probe asks each port for a pager instead\n"
     "  read --port PORT -o FILE [--trace T] [--retries N] [--yes|--no] [--json] [-q|-v]\n"
     "                     read a pager's codeplug and save it as FILE\n"
     "  program --port PORT FILE [--increment S[,S...]|--decrement S[,S...]] [--json] [-q|-v]\n"
@@ -42,9 +44,16 @@ const char* const kUsage =
     "                     advanced addresses are written back into FILE for the next pager;\n"
     "                     --verify reads the pager back; --series N --log L [--resume]\n"
     "                     [--wait-for-pager] programs N pagers one after the other\n"
+    "  compare --port PORT FILE [--json] [-q|-v]\n"
+    "                     read the pager (nothing written) and print the fields in which it\n"
+    "                     differs from FILE, as diff FILE PAGER would\n"
     "\n"
-    "A FILE of - is standard input (check, dump, edit, diff); 'edit -o -' and 'new -' write\n"
-    "the codeplug file to standard output. Data goes to stdout. Every message box goes to\n"
+    "--port auto asks every port (the system's and ports/COMn) for the pager's version, all at\n"
+    "once, and takes the one port that answers; a port another program holds is skipped.\n"
+    "No pager, or pagers on several ports, ends the command (status 1; compare: 2).\n"
+    "\n"
+    "A FILE of - is standard input (check, dump, edit, diff, compare); 'edit -o -' and 'new -'\n"
+    "write the codeplug file to standard output. Data goes to stdout. Every message box goes to\n"
     "stderr as its caption in brackets, its text and an empty line. A question (replace an\n"
     "existing file?) is answered by --yes or --no, or on a terminal by typing; otherwise the\n"
     "answer is No. The pager's protocol-error box (Retry/Cancel) is answered Retry --retries\n"
@@ -53,10 +62,10 @@ const char* const kUsage =
     "tenth with the time taken.\n"
     "\n"
     "Exit status:\n"
-    "  0  success (diff: the codeplugs are equal)\n"
-    "  1  the command ended with a message (diff: the codeplugs differ; program with a series:\n"
-    "     the addresses were not advanced or not saved)\n"
-    "  2  usage error (diff: a file refused or unreadable)\n"
+    "  0  success (diff, compare: the codeplugs are equal)\n"
+    "  1  the command ended with a message (diff, compare: the codeplugs differ; program with a\n"
+    "     series: the addresses were not advanced or not saved; ports --probe: no single pager)\n"
+    "  2  usage error (diff: a file refused or unreadable; compare: that, or the pager not read)\n"
     "  3  program: the pager holds a partly written codeplug; program it again\n"
     "  4  program: the codeplug was written, but the pager did not confirm its restart;\n"
     "     switch it off and on\n"
@@ -86,8 +95,9 @@ int checkStandardOutput(const QString& command, int status) {
 
 int run(QStringList args) {
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
-        {"dump", runDump}, {"check", runCheck}, {"new", runNew},         {"diff", runDiff},
-        {"edit", runEdit}, {"read", runRead},   {"program", runProgram}, {"ports", runPorts},
+        {"dump", runDump},       {"check", runCheck}, {"new", runNew},
+        {"diff", runDiff},       {"edit", runEdit},   {"read", runRead},
+        {"program", runProgram}, {"ports", runPorts}, {"compare", runCompare},
     };
     if (args.isEmpty())
         return programUsageError("no command given");

@@ -7,6 +7,7 @@
 
 #include "files/LoadSave.h"
 #include "link/PortNames.h"
+#include "link/PortProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QSerialPortInfo>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionToolButton>
@@ -485,6 +487,8 @@ void TFormUI::buildMenus() {
     m_setupMenu = file->addMenu("&Setup");
     m_setupMenu->setObjectName("Setup1");
     m_setupMenu->setToolTipsVisible(true);
+    // A port plugged in while the program runs gets its mark the next time the menu opens.
+    connect(m_setupMenu, &QMenu::aboutToShow, this, &TFormUI::markPresentPorts);
     for (int n = 1; n <= kPortCount; ++n) {
         auto* a = new QAction(q(portItemCaption(n)), this);
         a->setObjectName(q(portItemName(n)));
@@ -617,6 +621,22 @@ void TFormUI::buildPortMenu() {
     }
 }
 
+// The items of ports that are there on this system are shown in bold. Only the font changes:
+// the items' texts, check marks and shortcuts stay as they are.
+void TFormUI::markPresentPorts() {
+    std::vector<std::string> systemPorts;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        systemPorts.push_back(info.systemLocation().toStdString());
+        systemPorts.push_back(info.portName().toStdString());
+    }
+    for (int n = 1; n <= kPortCount; ++n) {
+        QAction* a = m_portItems[std::size_t(n - 1)];
+        QFont font = a->font();
+        font.setBold(portPresent(n, m_options.settingsDir.string(), systemPorts));
+        a->setFont(font);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Start-up and the port
 
@@ -640,6 +660,7 @@ void TFormUI::startUp() {
     const SettingsLoad loaded = loadOrCreateSettings(m_options.settingsDir);
     m_settings = loaded.settings;
     buildPortMenu();
+    markPresentPorts();
     if (!loaded.error.empty())
         m_prompter->show(MessageBox::error(loaded.error));
     openSelectedPort();

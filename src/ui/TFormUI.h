@@ -128,6 +128,7 @@ private:
     QWidget* buildHiddenControls(QWidget* parent);
     QWidget* bind(const std::string& name, const QStringList& captions, QWidget* parent);
     void buildPortMenu();
+    void markPresentPorts();
     void startUp();
     void openSelectedPort();
     void onFocusChanged(QWidget* old, QWidget* now);

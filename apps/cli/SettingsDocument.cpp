@@ -1,8 +1,8 @@
 #include "SettingsDocument.h"
 
+#include "codeplug/DefaultCodeplug.h"
 #include "editor/FieldTable.h"
 #include "editor/SetEditorModel.h"
-#include "files/DefaultCodeplug.h"
 #include "files/LoadSave.h"
 
 #include <QJsonArray>

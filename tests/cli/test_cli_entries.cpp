@@ -6,11 +6,11 @@
 #include "../common/PagersimProcess.h"
 #include "CliRunner.h"
 
+#include "codeplug/DefaultCodeplug.h"
 #include "codeplug/Synth.h"
 #include "commands/CodeplugFiles.h"
 #include "commands/PagerCommands.h"
 #include "editor/EditorModel.h"
-#include "files/DefaultCodeplug.h"
 #include "files/SRecord.h"
 #include "sim/SimPager.h"
 #include "sim/SimPort.h"

@@ -23,5 +23,6 @@ int runEdit(const QStringList& args);
 int runRead(const QStringList& args);
 int runProgram(const QStringList& args);
 int runPorts(const QStringList& args);
+int runLedger(const QStringList& args);
 
 } // namespace tarnholm::cli

@@ -38,7 +38,11 @@ const char* const kUsage =
     "                     program a pager with FILE; with --increment/--decrement the\n"
     "                     advanced addresses are written back into FILE for the next pager;\n"
     "                     --verify reads the pager back; --series N --log L [--resume]\n"
-    "                     [--wait-for-pager] programs N pagers one after the other\n"
+    "                     [--wait-for-pager] programs N pagers one after the other; with\n"
+    "                     --ledger URI --series-name NAME instead of --log, benches on\n"
+    "                     several machines share one series through a PostgreSQL server\n"
+    "  ledger (--log L | --ledger URI) [--series NAME|FILE]\n"
+    "                     show a series ledger: reserved, programmed, failed, unknown units\n"
     "\n"
     "A FILE of - is standard input (check, dump, edit, diff); 'edit -o -' and 'new -' write\n"
     "the codeplug file to standard output. Data goes to stdout. Every message box goes to\n"
@@ -71,8 +75,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("tarnholm-cli");
     QCoreApplication::setApplicationVersion(TARNHOLM_VERSION);
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
-        {"dump", runDump}, {"check", runCheck}, {"new", runNew},         {"diff", runDiff},
-        {"edit", runEdit}, {"read", runRead},   {"program", runProgram}, {"ports", runPorts},
+        {"dump", runDump},       {"check", runCheck}, {"new", runNew},
+        {"diff", runDiff},       {"edit", runEdit},   {"read", runRead},
+        {"program", runProgram}, {"ports", runPorts}, {"ledger", runLedger},
     };
     QStringList args = app.arguments().mid(1);
     const bool testPatches = args.removeAll("--test-patches") > 0;

@@ -258,7 +258,14 @@ int runProgramSeries(const CommandParser& parser, const commands::ProgramFileReq
     if (series.resume)
         say("Resuming: " + std::to_string(history->programmed) + " of " +
             std::to_string(series.units) + " pagers in the " + (shared ? "ledger." : "log."));
-    for (const std::string& line : commands::unknownUnitLines(*history))
+    // In a shared ledger, another bench's pager in the middle of its programming has no result
+    // yet either.
+    const char* const otherBenches = "Reservations without a result (a unit of another bench may "
+                                     "still be running):";
+    const std::vector<std::string> openBefore = commands::unknownUnitLines(*history);
+    if (shared && !openBefore.empty())
+        say(otherBenches);
+    for (const std::string& line : openBefore)
         say(line);
 
     const bool poll = parser.isSet("wait-for-pager");
@@ -336,7 +343,8 @@ int runProgramSeries(const CommandParser& parser, const commands::ProgramFileReq
     std::string leftOpen;
     if (const auto after = log->replay(error))
         for (const std::string& line : commands::unknownUnitLines(*after))
-            leftOpen += line + "\n";
+            leftOpen +=
+                (leftOpen.empty() && shared ? otherBenches + std::string("\n") : "") + line + "\n";
     board.print([&] {
         std::fputs(leftOpen.c_str(), stderr);
         std::fprintf(stderr, "Series: %d of %d pagers programmed (%d now, %d failed units).\n",

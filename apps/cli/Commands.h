@@ -24,5 +24,6 @@ int runRead(const QStringList& args);
 int runProgram(const QStringList& args);
 int runPorts(const QStringList& args);
 int runCompare(const QStringList& args);
+int runLedger(const QStringList& args);
 
 } // namespace tarnholm::cli

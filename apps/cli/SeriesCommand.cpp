@@ -1,4 +1,5 @@
-// program FILE --series N [--log FILE] [--resume] [--wait-for-pager]: pager after pager.
+// program FILE --series N (--log FILE | --ledger URI --series-name NAME) [--resume]
+// [--wait-for-pager]: pager after pager.
 
 #include "SeriesCommand.h"
 
@@ -35,6 +36,16 @@ void addSeriesOptions(CommandParser& parser) {
                       "The series log: a CSV line when a pager's addresses are reserved and one "
                       "with its result, appended and synced.",
                       "FILE"});
+    parser.addOption({"ledger",
+                      "Instead of --log, the series ledger on a PostgreSQL server, shared by "
+                      "several benches that draw addresses from one series: a postgresql:// "
+                      "address or libpq's key=value words. No password in it: libpq takes it from "
+                      "~/.pgpass, PGPASSFILE or a service file. Needs --series-name.",
+                      "URI"});
+    parser.addOption({"series-name",
+                      "The series' name in the --ledger, the same on every bench (their series "
+                      "files have paths of their own).",
+                      "NAME"});
     parser.addOption({"resume",
                       "Continue the series from its log: only the pagers still missing are "
                       "programmed, and no address in the log is handed out again."});
@@ -53,10 +64,11 @@ bool seriesRequested(const CommandParser& parser) {
 
 std::optional<int> checkSeriesOptions(const CommandParser& parser) {
     if (!parser.isSet("series")) {
-        if (parser.isSet("log") || parser.isSet("resume") || parser.isSet("wait-for-pager") ||
+        if (parser.isSet("log") || parser.isSet("ledger") || parser.isSet("series-name") ||
+            parser.isSet("resume") || parser.isSet("wait-for-pager") ||
             parser.isSet("retire-after")) {
-            return parser.usageError(
-                "--log, --resume, --retire-after and --wait-for-pager belong to --series");
+            return parser.usageError("--log, --ledger, --series-name, --resume, --retire-after "
+                                     "and --wait-for-pager belong to --series");
         }
         return std::nullopt;
     }
@@ -65,8 +77,21 @@ std::optional<int> checkSeriesOptions(const CommandParser& parser) {
     if (!ok || units < 1) {
         return parser.usageError("--series takes a number of pagers (1 or more)");
     }
-    if (!parser.isSet("log")) {
-        return parser.usageError("a series needs --log FILE");
+    if (parser.isSet("log") == parser.isSet("ledger")) {
+        return parser.usageError(parser.isSet("log") ? "give --log or --ledger, not both"
+                                                     : "a series needs --log FILE or --ledger URI");
+    }
+    if (parser.isSet("ledger") != parser.isSet("series-name")) {
+        return parser.usageError(
+            parser.isSet("ledger")
+                ? "--ledger needs --series-name NAME, the name every bench gives for the series"
+                : "--series-name belongs to --ledger (a log knows a series by its file)");
+    }
+    if (parser.isSet("ledger")) {
+        if (const auto why = sharedLedgerAddressProblem(parser.value("ledger").toStdString()))
+            return parser.usageError(QString::fromStdString(*why));
+        if (parser.value("series-name").trimmed().isEmpty())
+            return parser.usageError("--series-name takes a name");
     }
     const int retireAfter = parser.value("retire-after").toInt(&ok);
     if (!ok || retireAfter < 1) {
@@ -179,11 +204,15 @@ std::string addressesOf(const commands::SeriesLogEntry& e) {
     return codes.empty() ? "-" : codes;
 }
 
-// This run's part of the unit ids: the start time and the process, unique enough for one log.
+// This run's part of the unit ids: the start time, the machine and the process, unique enough
+// for a log and for a ledger several benches share.
 std::string runIdNow() {
     std::string stamp = commands::utcTimestamp();
     stamp.erase(std::remove(stamp.begin(), stamp.end(), ':'), stamp.end());
     stamp.erase(std::remove(stamp.begin(), stamp.end(), '-'), stamp.end());
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0])
+        stamp += std::string("-") + host;
     return stamp + "-" + std::to_string(getpid());
 }
 
@@ -223,24 +252,35 @@ int runProgramSeries(const CommandParser& parser, const commands::ProgramFileReq
         std::fprintf(stderr, "tarnholm-cli program: %s\n", error.c_str());
         return static_cast<int>(Failed);
     };
-    // One run at a time on a series file and on a log: two would hand out the same addresses.
-    const std::filesystem::path logPath = localPath(parser.value("log"));
+    commands::SeriesRequest series;
+    series.file = request.file;
+    series.steps = request.series.value_or(commands::SeriesSettings{false, {1, 1, 1, 1, 1, 1}});
+
+    // One run at a time on a series file and on a log: two would hand out the same addresses. A
+    // shared ledger keeps the benches apart itself; the file lock still holds on this machine.
     std::string error;
     const auto fileLock = commands::FileLock::acquire(request.file, error);
     if (!fileLock)
         return fail(error);
-    const auto logLock = commands::FileLock::acquire(logPath, error);
-    if (!logLock)
-        return fail(error);
-    const auto log =
-        commands::SeriesLog::open(logPath, commands::seriesFileIdentity(request.file), error);
+    const bool shared = parser.isSet("ledger");
+    std::unique_ptr<commands::FileLock> logLock;
+    std::unique_ptr<commands::Ledger> log;
+    if (shared) {
+        std::array<bool, kCodeCount> sharedCodes{};
+        for (std::size_t k = 0; k < sharedCodes.size(); ++k)
+            sharedCodes[k] = series.steps.steps[k] == 0;
+        log = openSharedLedger(parser.value("ledger").toStdString(),
+                               parser.value("series-name").toStdString(), sharedCodes, error);
+    } else {
+        const std::filesystem::path logPath = localPath(parser.value("log"));
+        logLock = commands::FileLock::acquire(logPath, error);
+        if (!logLock)
+            return fail(error);
+        log = commands::SeriesLog::open(logPath, commands::seriesFileIdentity(request.file), error);
+    }
     const auto history = log ? log->replay(error) : std::nullopt;
     if (!history)
         return fail(error);
-
-    commands::SeriesRequest series;
-    series.file = request.file;
-    series.steps = request.series.value_or(commands::SeriesSettings{false, {1, 1, 1, 1, 1, 1}});
     series.units = parser.value("series").toInt();
     series.resume = parser.isSet("resume");
     series.verify = request.verify;
@@ -256,8 +296,15 @@ int runProgramSeries(const CommandParser& parser, const commands::ProgramFileReq
     };
     if (series.resume)
         say("Resuming: " + std::to_string(history->programmed) + " of " +
-            std::to_string(series.units) + " pagers in the log.");
-    for (const std::string& line : commands::unknownUnitLines(*history))
+            std::to_string(series.units) + " pagers in the " + (shared ? "ledger." : "log."));
+    // In a shared ledger, another bench's pager in the middle of its programming has no result
+    // yet either.
+    const char* const otherBenches = "Reservations without a result (a unit of another bench may "
+                                     "still be running):";
+    const std::vector<std::string> openBefore = commands::unknownUnitLines(*history);
+    if (shared && !openBefore.empty())
+        say(otherBenches);
+    for (const std::string& line : openBefore)
         say(line);
 
     const bool poll = parser.isSet("wait-for-pager");
@@ -340,7 +387,11 @@ int runProgramSeries(const CommandParser& parser, const commands::ProgramFileReq
 
     std::vector<std::string> leftOpen;
     if (const auto after = log->replay(error))
-        leftOpen = commands::unknownUnitLines(*after);
+        for (const std::string& line : commands::unknownUnitLines(*after)) {
+            if (leftOpen.empty() && shared)
+                leftOpen.push_back(otherBenches);
+            leftOpen.push_back(line);
+        }
     board.print([&] {
         for (const std::string& line : leftOpen)
             std::fprintf(stderr, "%s\n", line.c_str());
@@ -353,7 +404,7 @@ int runProgramSeries(const CommandParser& parser, const commands::ProgramFileReq
             boxes.insert(boxes.end(), b->prompter().boxes().begin(), b->prompter().boxes().end());
         QJsonObject result = resultJson("program", static_cast<int>(r.status), boxes);
         result.insert("file", QString::fromStdString(request.file.string()));
-        result.insert("log", QString::fromStdString(logPath.string()));
+        result.insert("ledger", QString::fromStdString(log->describe()));
         result.insert("units", units);
         result.insert("requested", series.units);
         result.insert("programmed", r.programmed);

@@ -5,7 +5,9 @@
 #include "CommandParser.h"
 
 #include "commands/ProgramFile.h"
+#include "commands/SeriesLog.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +20,17 @@ void addSeriesOptions(CommandParser& parser);
 // A usage error in the series options (the message printed); nothing when they are fine.
 std::optional<int> checkSeriesOptions(const CommandParser& parser);
 bool seriesRequested(const CommandParser& parser);
+
+// The series ledger on a PostgreSQL server (--ledger), several benches sharing it; nothing with
+// error saying why (also when this program was built without it). shared[k]: code k's address is
+// the same on every pager of the series.
+std::unique_ptr<commands::Ledger> openSharedLedger(const std::string& address,
+                                                   const std::string& series,
+                                                   const std::array<bool, kCodeCount>& shared,
+                                                   std::string& error);
+// Why --ledger's address cannot be used (it holds a password, or this program was built without
+// the PostgreSQL ledger); nothing when it can.
+std::optional<std::string> sharedLedgerAddressProblem(const std::string& address);
 
 // One port's programmer for a series on several ports, made by the pager commands: its own
 // editor, files, port, clock and link. The series gives it its own gauge and a prompter that

@@ -43,7 +43,11 @@ const char* const kUsage =
     "                     program a pager with FILE; with --increment/--decrement the\n"
     "                     advanced addresses are written back into FILE for the next pager;\n"
     "                     --verify reads the pager back; --series N --log L [--resume]\n"
-    "                     [--wait-for-pager] programs N pagers one after the other\n"
+    "                     [--wait-for-pager] programs N pagers one after the other; with\n"
+    "                     --ledger URI --series-name NAME instead of --log, benches on\n"
+    "                     several machines share one series through a PostgreSQL server\n"
+    "  ledger (--log L | --ledger URI) [--series NAME|FILE]\n"
+    "                     show a series ledger: reserved, programmed, failed, unknown units\n"
     "  compare --port PORT FILE [--json] [-q|-v]\n"
     "                     read the pager (nothing written) and print the fields in which it\n"
     "                     differs from FILE, as diff FILE PAGER would\n"
@@ -98,6 +102,7 @@ int run(QStringList args) {
         {"dump", runDump},       {"check", runCheck}, {"new", runNew},
         {"diff", runDiff},       {"edit", runEdit},   {"read", runRead},
         {"program", runProgram}, {"ports", runPorts}, {"compare", runCompare},
+        {"ledger", runLedger},
     };
     if (args.isEmpty())
         return programUsageError("no command given");

@@ -2,6 +2,7 @@
 
 #include "files/LoadSave.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -195,6 +196,14 @@ public:
         return m_programmed;
     }
 
+    // Addresses the ledger holds that this run did not know of (another bench took them): they
+    // are skipped from now on.
+    void learn(const SeriesHistory& history) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (std::size_t k = 0; k < history.used.size(); ++k)
+            m_used.used[k].insert(history.used[k].begin(), history.used[k].end());
+    }
+
 private:
     bool clashes() const {
         for (int k = 0; k < kCodeCount; ++k)
@@ -315,7 +324,30 @@ struct Run {
 struct UnitResult {
     PagerOutcome outcome;
     bool ledgerFailed = false;
+    // The reservation was refused because another bench took the addresses meanwhile: the same
+    // pager is programmed again with the next free ones.
+    bool taken = false;
 };
+
+// After a refused reservation: whether the ledger works and holds one of the unit's own addresses
+// for another unit (a bench sharing the ledger took it since this run last read it). The dispenser
+// learns every address the ledger holds, so the next grant skips them all.
+bool takenElsewhere(Run& run, const SeriesLogEntry& unit) {
+    std::string error;
+    const std::optional<SeriesHistory> now = run.ledger.replay(error);
+    if (!now || std::any_of(now->unknown.begin(), now->unknown.end(),
+                            [&](const SeriesLogEntry& e) { return e.unit == unit.unit; }))
+        return false; // the ledger cannot be read, or this very reservation did go in
+    bool clash = false;
+    for (int k = 0; k < kCodeCount; ++k) {
+        const std::string& address = unit.capcodes[std::size_t(k)];
+        clash |= !address.empty() && run.request.steps.steps[std::size_t(k)] != 0 &&
+                 now->isUsed(k, u32(std::stoul(address)));
+    }
+    if (clash)
+        run.dispenser.learn(*now);
+    return clash;
+}
 
 UnitResult runUnit(Run& run, SeriesPort& port, const Grant& grant) {
     UnitResult r;
@@ -351,6 +383,11 @@ UnitResult runUnit(Run& run, SeriesPort& port, const Grant& grant) {
             reserved = true;
             return std::nullopt;
         }
+        if (takenElsewhere(run, entry)) {
+            r.taken = true;
+            return "The addresses of this pager were taken on another bench meanwhile (" + error +
+                   "). The pager was not changed; it gets the next free addresses.";
+        }
         r.ledgerFailed = true;
         return "The addresses of this pager could not be reserved in " + run.ledger.describe() +
                " (" + error + "). The pager was not changed.";
@@ -363,6 +400,12 @@ UnitResult runUnit(Run& run, SeriesPort& port, const Grant& grant) {
                          port.session.reopen,
                          port.session.showVersionLabel};
     r.outcome = programPager(editor, session, run.request.verify, reserve);
+    if (r.taken) {
+        // Nothing was written nor reserved, so there is no result to record; the addresses are
+        // another bench's and never handed out here (the file moves past them).
+        run.dispenser.finished(grant, true, false, prompter);
+        return r;
+    }
 
     const SeriesLogEntry done = [&] {
         SeriesLogEntry e = logEntryFor(r.outcome, editor.image(), entry.frequency, port.name,
@@ -407,6 +450,7 @@ UnitResult runUnit(Run& run, SeriesPort& port, const Grant& grant) {
 
 void runPort(Run& run, SeriesPort& port) {
     int failedInARow = 0;
+    bool samePager = false; // the last unit's pager is still to be programmed
     for (bool first = true;; first = false) {
         if (port.session.link.stopRequested()) {
             run.note(port.name + ": stopped.");
@@ -422,13 +466,14 @@ void runPort(Run& run, SeriesPort& port) {
                 run.note(why);
             return;
         }
-        if (port.waitForPager && !port.waitForPager(grant->unit, first)) {
+        if (!samePager && port.waitForPager && !port.waitForPager(grant->unit, first)) {
             run.dispenser.finished(*grant, false, false, port.session.prompter);
             run.note(port.name + ": ended while waiting for the next pager.");
             return;
         }
         const UnitResult r = runUnit(run, port, *grant);
-        if (r.ledgerFailed || r.outcome.stopped)
+        samePager = r.taken;
+        if (r.taken || r.ledgerFailed || r.outcome.stopped)
             continue; // the top of the loop or the dispenser says why it ends
         if (r.outcome.success) {
             failedInARow = 0;

@@ -13,6 +13,9 @@
 // - The series file moves on only after a pager holds addresses, and only past them, so a run
 //   that is stopped or fails never leaves the file past addresses no pager received.
 // - A port that fails several units in a row is retired with a message; the others go on.
+// - On a ledger shared by several benches, a reservation refused because another bench took the
+//   addresses meanwhile is no failure: the run reads the ledger again, skips every address it
+//   holds, and programs the same pager with the next free ones.
 
 #include "commands/ProgramFile.h"
 #include "commands/SeriesLog.h"

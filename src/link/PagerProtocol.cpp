@@ -1,6 +1,7 @@
 #include "PagerProtocol.h"
 
 #include "codeplug/PagerData.h"
+#include "codeplug/TransferLayout.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -62,9 +63,9 @@ int gaugePosition(ProgressMode mode, int piece, int i) {
     case ProgressMode::Block0:
         return i;
     case ProgressMode::Block1:
-        return i + 256;
+        return i + layout::kBlock0.length;
     case ProgressMode::DataBlock:
-        return 255 * piece + i + 511;
+        return layout::kPieceLength * piece + i + layout::kBlocksLength;
     case ProgressMode::None:
         break;
     }

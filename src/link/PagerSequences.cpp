@@ -5,6 +5,7 @@
 #include "codeplug/Encodings.h"
 #include "codeplug/FieldRules.h"
 #include "codeplug/Synth.h"
+#include "codeplug/TransferLayout.h"
 #include "patches/Patches.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ constexpr int kPagerIdleResetMs = 1200;
 constexpr u16 kPagerIdAddress = 0x020C;
 constexpr u16 kConsistencyAddress = 0x002E;
 constexpr u16 kBandAddress = 0x01EC;
-constexpr u16 kSignatureAddress = 0x0200;
+constexpr u16 kSignatureAddress = layout::kHeader.address;
 constexpr u16 kHeaderAddress = 0x0205;
 constexpr u16 kSerialAddress = 0x01ED;
 constexpr u16 kSynthConfigAddress = 0x000A;
@@ -297,8 +298,8 @@ public:
 
 std::vector<Chunk> buildChunkTable(int start, int length) {
     std::vector<Chunk> chunks;
-    for (int done = 0; done < length; done += 255)
-        chunks.push_back({start + done, std::min(255, length - done)});
+    for (int done = 0; done < length; done += layout::kPieceLength)
+        chunks.push_back({start + done, std::min(layout::kPieceLength, length - done)});
     return chunks;
 }
 
@@ -331,6 +332,9 @@ bool serialAlphanumeric(const u8* ten) {
 // Read Pager
 
 namespace {
+
+// Block 0 and block 1 as read, before every check has passed.
+using Staging = std::array<u8, layout::kBlocksLength>;
 
 // What the identity steps of a read found: the data header and where the data block lies.
 struct ReadPlan {
@@ -384,7 +388,7 @@ std::optional<ReadPlan> checkPagerForRead(Sequence& q) {
     // A header that points outside the codeplug cannot be a valid one, whatever its check byte
     // says; taking it would copy the data block past the end of the image.
     if (plan.header[6] != invertedSum8(plan.header.data(), 6) || plan.length < 3 ||
-        plan.start < 524 || plan.start + plan.length > kImageSize) {
+        plan.start < layout::kDataStartMin || plan.start + plan.length > kImageSize) {
         q.plain(msg::EepromHeader);
         return std::nullopt;
     }
@@ -399,25 +403,23 @@ std::optional<ReadPlan> checkPagerForRead(Sequence& q) {
 }
 
 // Block 0 and block 1 into the staging copy, each checked by its stored inverted sum.
-bool readBlocks(Sequence& q, std::array<u8, 511>& staging) {
+bool readBlocks(Sequence& q, Staging& staging) {
     q.pause();
-    q.s.port.purge();
-    if (!q.ok(q.read(0x0000, 256, ProgressMode::Block0), msg::ReadingFail))
-        return false;
-    if (invertedSumOf(q.rx(), 254) != ((q.rx()[254] << 8) | q.rx()[255])) {
-        q.plain(msg::PagerDataError);
-        return false;
+    const struct {
+        layout::Region region;
+        ProgressMode mode;
+    } blocks[] = {{layout::kBlock0, ProgressMode::Block0}, {layout::kBlock1, ProgressMode::Block1}};
+    for (const auto& [block, mode] : blocks) {
+        const int n = block.length;
+        q.s.port.purge();
+        if (!q.ok(q.read(u16(block.address), n, mode), msg::ReadingFail))
+            return false;
+        if (invertedSumOf(q.rx(), n - 2) != ((q.rx()[n - 2] << 8) | q.rx()[n - 1])) {
+            q.plain(msg::PagerDataError);
+            return false;
+        }
+        std::copy(q.rx(), q.rx() + n, staging.begin() + block.address);
     }
-    std::copy(q.rx(), q.rx() + 256, staging.begin());
-
-    q.s.port.purge();
-    if (!q.ok(q.read(0x0100, 255, ProgressMode::Block1), msg::ReadingFail))
-        return false;
-    if (invertedSumOf(q.rx(), 253) != ((q.rx()[253] << 8) | q.rx()[254])) {
-        q.plain(msg::PagerDataError);
-        return false;
-    }
-    std::copy(q.rx(), q.rx() + 255, staging.begin() + 256);
 
     if (!serialDigitsOrCapitals(staging.data() + off::SerialNumber)) {
         q.plain(msg::SerialError);
@@ -441,7 +443,7 @@ bool readDataBlock(Sequence& q, const ReadPlan& plan) {
 }
 
 // Every check passed: the pager's codeplug replaces the image.
-void takeCodeplug(Sequence& q, const ReadPlan& plan, const std::array<u8, 511>& staging) {
+void takeCodeplug(Sequence& q, const ReadPlan& plan, const Staging& staging) {
     q.pause();
     PagerData& st = q.data();
     st.codeplugVersionLabel = stampTextOf(staging.data() + off::CodeplugStamp);
@@ -480,8 +482,8 @@ PagerOutcome ReadPager(const PagerJob& job, PagerSession& session) {
     const std::optional<ReadPlan> plan = checkPagerForRead(q);
     if (!plan)
         return std::move(q.out);
-    session.link.progressTotal = plan->length + 511;
-    std::array<u8, 511> staging{};
+    session.link.progressTotal = layout::gaugeTotal(plan->length);
+    Staging staging{};
     if (!readBlocks(q, staging) || !readDataBlock(q, *plan))
         return std::move(q.out);
     takeCodeplug(q, *plan, staging);
@@ -594,7 +596,7 @@ std::optional<std::vector<Chunk>> installAndCheck(Sequence& q, int& sequencePatc
 
     const int start = image.dataStart();
     const int length = image.dataLength();
-    q.s.link.progressTotal = length + 511;
+    q.s.link.progressTotal = layout::gaugeTotal(length);
     if (!image.fatEntryValid()) {
         q.plain(msg::FatError);
         return std::nullopt;
@@ -656,20 +658,21 @@ bool writeCodeplug(Sequence& q, const std::vector<Chunk>& chunks, bool idRepairP
     TransferBuffer& tx = q.s.link.txBuffer;
 
     image.storeConfigChecksum();
-    std::copy(image.data(), image.data() + 256, tx.begin());
-    if (!q.ok(q.write(0x0000, 256, ProgressMode::Block0), msg::ProgramingFail))
+    auto send = [&](const layout::Region& r, ProgressMode mode) {
+        std::copy(image.data() + r.address, image.data() + r.address + r.length, tx.begin());
+        return q.ok(q.write(u16(r.address), r.length, mode), msg::ProgramingFail);
+    };
+    if (!send(layout::kBlock0, ProgressMode::Block0))
         return false;
 
     q.s.port.purge();
     q.s.clock.letEventsRun();
     image.storeAlertChecksum();
-    std::copy(image.data() + 256, image.data() + 511, tx.begin());
-    if (!q.ok(q.write(0x0100, 255, ProgressMode::Block1), msg::ProgramingFail))
+    if (!send(layout::kBlock1, ProgressMode::Block1))
         return false;
 
     q.pause();
-    std::copy(image.data() + 512, image.data() + 524, tx.begin());
-    if (!q.ok(q.write(0x0200, 12), msg::ProgramingFail))
+    if (!send(layout::kHeader, ProgressMode::None))
         return false;
 
     q.pause();
@@ -710,9 +713,11 @@ bool verifyCodeplug(Sequence& q, const std::vector<Chunk>& chunks, bool idRepair
     const int dataStart = chunks.empty() ? 0 : chunks.front().address;
     static constexpr u8 kRepairedId[] = {0x0F, 0xF0};
     const Region regions[] = {
-        {"block 0", 0x0000, 256, image},
-        {"block 1", 0x0100, 255, image + 0x0100},
-        {"the header", kSignatureAddress, 12, image + kSignatureAddress},
+        {layout::kBlock0.name, layout::kBlock0.address, layout::kBlock0.length, image},
+        {layout::kBlock1.name, layout::kBlock1.address, layout::kBlock1.length,
+         image + layout::kBlock1.address},
+        {layout::kHeader.name, layout::kHeader.address, layout::kHeader.length,
+         image + layout::kHeader.address},
         {"the data block", dataStart, dataLength, image + dataStart},
         {"the pager ID", kPagerIdAddress, idRepaired ? 2 : 0, kRepairedId},
     };

@@ -5,6 +5,7 @@
 #include "SeriesStation.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 
 using namespace series_test;
@@ -27,6 +28,8 @@ public:
         return m_inner.replay(error);
     }
     bool reserve(const SeriesLogEntry& unit, std::string& error) override {
+        // The database serialises reservations; so does this stand-in (the ports run on threads).
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (++m_reserves == otherBenchBefore)
             for (u32 address : otherBenchTakes)
                 otherBench(address);
@@ -70,6 +73,7 @@ private:
 
     SeriesLog& m_inner;
     const SeriesRequest& m_request;
+    std::mutex m_mutex;
     int m_reserves = 0;
 };
 
@@ -124,9 +128,13 @@ TEST(SharedLedger, AddressesAnotherBenchTookMeanwhileAreSkippedAndTheSeriesGoesO
         std::size_t pagers = 0;
         int refusals = 0;
         for (const auto& s : stations) {
-            pagers += s->pagers.size();
-            for (const auto& p : s->pagers)
+            // A port that started after the other had taken every unit never wrote its pager.
+            for (const auto& p : s->pagers) {
+                if (p->countOf(sim::Exchange::Write) == 0)
+                    continue;
+                ++pagers;
                 onPagers.insert(p->image().capcodeAddress(0));
+            }
             for (const auto& box : s->prompter.boxes)
                 refusals +=
                     box.text.find("taken on another bench meanwhile (code A ") != std::string::npos;

@@ -4,15 +4,18 @@
 // codeplugs differ), 2 usage error (diff, compare: trouble), 3 the pager holds a partly written
 // codeplug (program), 4 programmed but the restart was not confirmed (program).
 
+#include "commands/CommandStatus.h"
+
 #include <QStringList>
 
 namespace tarnholm::cli {
 
 enum ExitStatus {
-    Ok = 0,
-    Failed = 1,
-    Usage = 2,
-    Trouble = 2, // diff, compare: a file refused or unreadable, a pager not read (1: they differ)
+    Ok = int(commands::CommandStatus::Ok),
+    Failed = int(commands::CommandStatus::Failed),
+    Usage = int(commands::CommandStatus::Usage),
+    // diff, compare: a file refused or unreadable, a pager not read (1: they differ)
+    Trouble = int(commands::CommandStatus::Usage),
 };
 
 int runDump(const QStringList& args);

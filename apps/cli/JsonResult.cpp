@@ -1,5 +1,7 @@
 #include "JsonResult.h"
 
+#include "commands/CommandStatus.h"
+
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -47,9 +49,7 @@ QJsonValue textOrNull(const std::string& text) {
 } // namespace
 
 QString statusName(int status) {
-    static const char* const names[] = {"ok", "failed", "usage", "partlyWritten",
-                                        "resetUnconfirmed"};
-    return status >= 0 && status <= 4 ? names[status] : "unknown";
+    return commands::commandStatusName(status);
 }
 
 QJsonArray boxesJson(const std::vector<ShownBox>& boxes) {

@@ -1,6 +1,6 @@
 #include "ProgramFile.h"
 
-#include <cstdio>
+#include <string>
 
 namespace tarnholm::commands {
 
@@ -68,10 +68,8 @@ ProgramFileResult programFile(EditorModel& editor, FileContext& files, PagerSess
         for (int k = 0; k < kCodeCount; ++k) {
             if (editor.image().codeOff(k))
                 continue;
-            char line[32];
-            std::snprintf(line, sizeof line, "Code %c: %07u", 'A' + k,
-                          editor.image().capcodeAddress(k));
-            result.addresses.push_back(line);
+            result.addresses.push_back(std::string("Code ") + char('A' + k) + ": " +
+                                       addressText(editor.image().capcodeAddress(k)));
         }
         break;
     }

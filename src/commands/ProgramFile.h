@@ -5,6 +5,7 @@
 // series does the same write-back.
 
 #include "commands/CodeplugFiles.h"
+#include "commands/CommandStatus.h"
 #include "commands/PagerCommands.h"
 
 #include <array>
@@ -15,16 +16,6 @@
 #include <vector>
 
 namespace tarnholm::commands {
-
-// How a pager command ended, as the command-line tool's exit status.
-enum class CommandStatus {
-    Ok = 0,               // done
-    Failed = 1,           // ended with a message (nothing written to the pager, or the series
-                          // addresses not advanced or not saved)
-    Usage = 2,            // the command was given wrongly
-    PartlyWritten = 3,    // the pager holds a partly written codeplug: program it again
-    ResetUnconfirmed = 4, // programmed, but the pager did not confirm its restart
-};
 
 struct SeriesSettings {
     bool decrement = false;

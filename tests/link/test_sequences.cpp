@@ -565,6 +565,8 @@ TEST(ProgramPager, EachFailureShowsItsOneMessage) {
             }
         }
         EXPECT_EQ(r.partlyWritten, c.partlyWritten);
+        // A pager that never acknowledged its reset is not said to have confirmed it.
+        EXPECT_EQ(r.resetConfirmed, c.warning != kResetUnconfirmed);
         EXPECT_EQ(b.gauge.last(), 0);
     }
 }

@@ -317,3 +317,20 @@ TEST(Series, PollingWaitsForTheOldPagerToGoAndTheNextToAnswer) {
     b.stop.request();
     EXPECT_FALSE(waitForPagerByPolling(b.session, false, 500));
 }
+
+// A port that cannot be opened says so through its own box; the unit's line still tells why.
+TEST(Series, AUnitOnAPortThatCannotBeOpenedIsLoggedWithWhy) {
+    Folder folder("closed");
+    const fs::path file = folder.codeplug(1234560);
+    Station station;
+    station.session.reopen = [] { return false; };
+    SeriesRequest request = requestFor(file, 1);
+    request.retireAfter = 1;
+    const SeriesResult r = runOn({&station}, folder.log(), request);
+    EXPECT_FALSE(r.complete);
+    const auto entries = entriesOf(folder.log());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].result, "failed");
+    EXPECT_EQ(entries[0].message, "The port sim1 could not be opened.");
+    EXPECT_EQ(addressInFile(file), 1234560); // nothing was handed out for good
+}

@@ -388,7 +388,7 @@ TEST(SeriesCampaign, NoStopEverGivesOneAddressToTwoPagersOrLocksOneOut) {
     Tally tally;
     for (int trial = 0; trial < 360 && !HasFailure(); ++trial)
         runTrial(random, tally, trial);
-    EXPECT_GT(tally.trials, 200); // a stop past the end of a short series does not count
+    EXPECT_GT(tally.trials, 200);      // a stop past the end of a short series does not count
     EXPECT_GT(tally.reprogrammed, 20); // the campaign does leave pagers partly written
     std::printf("campaign: %d stops\n", tally.trials);
     for (const auto& [k, n] : tally.byKind)

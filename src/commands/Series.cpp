@@ -299,7 +299,6 @@ private:
 
 // Everything the ports of one run share.
 struct Run {
-    std::vector<SeriesPort>& ports;
     Ledger& ledger;
     const SeriesRequest& request;
     const SeriesHooks& hooks;
@@ -517,8 +516,8 @@ SeriesResult runSeries(std::vector<SeriesPort>& ports, Ledger& ledger, const Ser
     }
 
     Dispenser dispenser(request, history, before, start);
-    Run run{ports, ledger, request,          hooks, dispenser, seriesFileIdentity(request.file),
-            {},    {},     CommandStatus::Ok};
+    Run run{ledger, request,          hooks, dispenser, seriesFileIdentity(request.file), {},
+            {},     CommandStatus::Ok};
     std::vector<std::function<void()>> jobs;
     for (SeriesPort& port : ports)
         jobs.push_back([&run, &port] { runPort(run, port); });

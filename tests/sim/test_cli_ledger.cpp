@@ -3,6 +3,8 @@
 // and the ledger command on a CSV log (per series: reserved, programmed, failed, unknown units,
 // and the open reservations listed).
 
+#include "../common/ScratchFolder.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -18,26 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "tarnholm-cliledger-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = fs::weakly_canonical(pattern);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    QString operator/(const std::string& name) const {
-        return QString::fromStdString((m_path / name).string());
-    }
-
-private:
-    fs::path m_path;
+// One scratch folder per test.
+struct ScratchDir : ScratchFolder {
+    ScratchDir() : ScratchFolder("tarnholm-cliledger") {}
 };
 
 struct CliResult {

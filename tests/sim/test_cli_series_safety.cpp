@@ -7,6 +7,8 @@
 
 #include "commands/FileLock.h"
 
+#include "../common/ScratchFolder.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,26 +32,9 @@ using tarnholm::commands::FileLock;
 
 namespace {
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "tarnholm-safety-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    QString operator/(const std::string& name) const {
-        return QString::fromStdString((m_path / name).string());
-    }
-
-private:
-    fs::path m_path;
+// One scratch folder per test.
+struct ScratchDir : ScratchFolder {
+    ScratchDir() : ScratchFolder("tarnholm-safety") {}
 };
 
 struct CliResult {
